@@ -1,0 +1,127 @@
+// What the installer tests share: the installers built around two versions
+// of an application image, reading back what an installation left (its files,
+// its shortcut, its registration), and a fixture that keeps every test inside
+// the build tree's own Wine prefix and removes what the installer made.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+
+// Written by each start of the launcher, so no installer brings it.
+extern const std::wstring kStartLog;
+// NSIS: the script gave up (Abort).
+constexpr DWORD kSetupAborted = 2;
+extern const std::wstring kSetupTitle;
+extern const std::wstring kFolderPage;
+extern const std::wstring kCompletedPage;
+
+// The folder that holds path; path itself when it has no backslash.
+std::wstring parent_of(const std::wstring& path);
+
+// The installer built around image version 1 or 2 (tests/lifecycle-image.sh),
+// and that image.
+std::wstring setup_program(int version);
+std::wstring image_directory(int version);
+
+// True when folder lies in this build tree's own Wine prefix: WINEPREFIX is
+// the build's, the folder's Unix path lies under it, and no folder on the way
+// is a link out of it (the prefix's Desktop and Documents lead to the home).
+bool inside_test_prefix(const std::wstring& folder);
+
+// Every file and folder below folder by its relative path, folders ending in
+// a backslash, each file with its bytes.
+std::map<std::wstring, std::string> tree_of(const std::wstring& folder);
+
+// What an installation of this version holds: the image and the two programs.
+std::map<std::wstring, std::string> expected_installation(int version);
+
+// Each name in both trees, and each file with the same bytes.
+void expect_same_tree(const std::map<std::wstring, std::string>& actual,
+                      const std::map<std::wstring, std::string>& expected);
+
+// The names of the registration key's values, sorted; empty without the key.
+std::vector<std::wstring> registered_value_names();
+
+// A string value of the registration key; "<missing>" when it is absent or no string.
+std::wstring registered_string(const wchar_t* name);
+
+// A DWORD value of the registration key; 0xFFFFFFFF when it is absent or no DWORD.
+DWORD registered_number(const wchar_t* name);
+
+struct Shortcut {
+  std::wstring target;
+  std::wstring working_directory;
+  std::wstring arguments;
+};
+
+// The shortcut file read back as the shell reads it; all empty when unreadable.
+Shortcut read_shortcut(const std::wstring& path);
+
+// Opens the shortcut as Explorer does on a click. Windows may hand back the
+// process it started; Wine does not, so callers find it by its program file.
+bool open_as_explorer(const std::wstring& shortcut);
+
+// The running process whose program file is image, opened to wait for and
+// to end; waits up to timeout_ms for it to appear. process is null if none.
+Started find_process(const std::wstring& image, DWORD timeout_ms);
+
+// A stand-in with folder as its current directory, as a command prompt opened
+// there would have: no program of the installation, so nothing ends it.
+Started start_in_folder(const std::wstring& folder);
+
+// The folder box of the installer's directory page.
+HWND folder_box(HWND page);
+
+// A window's text, up to MAX_PATH characters.
+std::wstring window_text(HWND window);
+
+// How long each step took, printed for the record; nothing is asserted on it.
+struct StepClock {
+  ULONGLONG since = GetTickCount64();
+  void done(const char* step) {
+    const ULONGLONG now = GetTickCount64();
+    std::printf("[   step   ] %-62s %6llu ms\n", step, now - since);
+    std::fflush(stdout);
+    since = now;
+  }
+};
+
+// Every installer test runs in the test prefix alone: what an installation,
+// or a test that stopped half way, leaves is removed before and after it.
+class InstallerTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Whatever an installation, or a test that stopped half way, leaves.
+  void remove_footprint();
+  // Runs the installer of this version with these arguments; its exit code.
+  DWORD run_setup(int version, const std::wstring& arguments);
+  // The whole installation of this version in folder, and nothing else:
+  // files, Start Menu shortcut, registration.
+  void expect_installation(const std::wstring& folder, int version);
+  // No registration, no shortcut, and folder gone within 10 s.
+  void expect_removed(const std::wstring& folder);
+  // Ended at the end of the test, whatever happened.
+  DWORD keep(const Started& process);
+
+  bool in_test_prefix_ = false;
+  std::wstring local_app_data_;
+  std::wstring app_data_;
+  std::wstring programs_;
+  std::wstring install_;
+  std::wstring shortcut_;
+  std::wstring root_;
+  std::vector<Started> processes_;
+};
+
+}  // namespace e2e
