@@ -32,7 +32,17 @@ for program in velmarrow.exe uninstall.exe; do
   fi
 done
 
+# The longest path below the install directory, in UTF-16 characters as
+# Windows counts them (a character beyond U+FFFF takes two): the installer
+# refuses a folder in which it would reach 260. The start log is the
+# longest name the installation gets besides the image.
+longest=$(cd "$image" && { find . -mindepth 1; echo ./velmarrow-start.log; } | LC_ALL=C awk '
+  { path = substr($0, 3); bytes = length(path)
+    continuations = gsub(/[\200-\277]/, "", path); pairs = gsub(/[\360-\367]/, "", path)
+    units = bytes - continuations + pairs; if (units > longest) longest = units }
+  END { print longest }')
+
 mkdir -p "$(dirname "$3")" || exit 1
 output="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
-makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DOUTFILE=$output" "$here/velmarrow.nsi" || exit 1
+makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "$here/velmarrow.nsi" || exit 1
 echo "$3: $(wc -c < "$output") bytes"

@@ -6,6 +6,8 @@
 ;              resources\ and the native libraries at its top level
 ;   PROGRAMS   the folder that holds velmarrow.exe and uninstall.exe
 ;   OUTFILE    the installer to write
+;   IMAGE_LONGEST_PATH  the longest path below the install directory, in
+;              characters (install_directory.nsh)
 ;
 ; The installation is removed by its own uninstall.exe, never by an
 ; uninstaller that NSIS generates.
@@ -45,6 +47,8 @@ AllowSkipFiles off
 !define REMOVAL_WAIT_STEPS 50
 !define REMOVAL_WAIT_STEP_MS 200
 
+!include "${__FILEDIR__}/install_directory.nsh"
+
 Name "${DISPLAY_NAME}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${FOLDER_NAME}"
@@ -60,15 +64,14 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${DISPLAY_NAME} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
-Page directory
+Page directory "" "" LeaveDirectoryPage
 Page instfiles
 
 ; The installation being replaced, moved aside until the new one is complete.
 Var SetAside
 
 Section
-  ; Once more for a folder typed on the directory page.
-  Call EndInInstallFolderName
+  Call CheckInstallDirectory
   Call RemoveInstallationRegisteredElsewhere
   Call WaitForPendingRemoval
   Call RefuseForeignFolder
@@ -86,9 +89,11 @@ Section
   Call DeleteSetAside
 SectionEnd
 
-; The directory page shows where /D= will install.
+; The directory page shows where /D= will install; a silent run gives up on
+; a folder it cannot use before anything is changed.
 Function .onInit
-  Call EndInInstallFolderName
+  Call TakeInstallDirectoryArgument
+  Call RefuseInstallDirectoryWhenSilent
 FunctionEnd
 
 ; A failed copy puts the replaced installation back as it was. The folder
@@ -99,22 +104,6 @@ Function .onInstFailed
     RMDir /r "$INSTDIR"
     Rename "$SetAside" "$INSTDIR"
   ${EndIf}
-FunctionEnd
-
-; uninstall.exe refuses to remove a folder with another name, so the chosen
-; folder always ends in one named Velmarrow (any letter case).
-Function EndInInstallFolderName
-  Push $0
-  ${Do}
-    StrCpy $0 "$INSTDIR" 1 -1
-    ${IfThen} $0 != "\" ${|} ${ExitDo} ${|}
-    StrCpy $INSTDIR "$INSTDIR" -1
-  ${Loop}
-  ${GetFileName} "$INSTDIR" $0
-  ${If} $0 != "${FOLDER_NAME}"
-    StrCpy $INSTDIR "$INSTDIR\${FOLDER_NAME}"
-  ${EndIf}
-  Pop $0
 FunctionEnd
 
 ; One installation per user: installing into another folder moves it. The
