@@ -9,6 +9,8 @@
 ;                       directory (image, programs, start log), in UTF-16
 ;                       characters as Windows counts them
 
+!include WinMessages.nsh
+
 !ifndef IMAGE_LONGEST_PATH
   !error "define IMAGE_LONGEST_PATH (build-installer.sh does)"
 !endif
@@ -71,19 +73,25 @@ Function RefuseInstallDirectoryWhenSilent
 FunctionEnd
 
 ; The directory page keeps the user on it until the folder can be used. The
-; folder is read from the page's box as typed.
+; folder is read from the page's box as typed, and a usable one is written
+; back normalised: NSIS reads the box once more after this function.
 Function LeaveDirectoryPage
   Push $0
+  Push $1
   FindWindow $0 "#32770" "" $HWNDPARENT
   GetDlgItem $0 $0 1019
-  System::Call 'user32::GetWindowTextW(p r0, w .r0, i ${NSIS_MAX_STRLEN})'
-  StrCpy $Folder "$0"
-  Pop $0
+  System::Call 'user32::GetWindowTextW(p r0, w .r1, i ${NSIS_MAX_STRLEN})'
+  StrCpy $Folder "$1"
   Call FindInstallDirectoryRefusal
   ${If} $Refusal != ""
     MessageBox MB_OK|MB_ICONSTOP "$Refusal"
+    Pop $1
+    Pop $0
     Abort
   ${EndIf}
+  SendMessage $0 ${WM_SETTEXT} 0 "STR:$INSTDIR"
+  Pop $1
+  Pop $0
 FunctionEnd
 
 ; Before the first change: the folder chosen on the page is checked again,
@@ -151,7 +159,7 @@ Function RefuseDevicePathSpelling
     ${OrIf} $0 == "//"
       ${If} $1 == "?"
       ${OrIf} $1 == "."
-        StrCpy $Refusal "$Folder is spelt with \\$1\, which ${DISPLAY_NAME} cannot start from.$\r$\n$\r$\nType the folder without \\$1\ in front, for example $LOCALAPPDATA\Programs."
+        StrCpy $Refusal "$Folder is spelt with \\$1\, which ${DISPLAY_NAME} cannot start from.$\r$\n$\r$\nChoose the folder without \\$1\ in front, for example $LOCALAPPDATA\Programs."
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -168,7 +176,7 @@ Function RefuseRelativePath
     Call IsFullPath
     Pop $0
     ${If} $0 == 0
-      StrCpy $Refusal "$Folder is not a full path.$\r$\n$\r$\nType the whole path, starting with the drive letter (or \\server\share), for example $LOCALAPPDATA\Programs."
+      StrCpy $Refusal "$Folder is not a full path.$\r$\n$\r$\nChoose a full path, starting with the drive letter (or \\server\share), for example $LOCALAPPDATA\Programs."
     ${EndIf}
   ${EndIf}
   Pop $0
@@ -426,7 +434,7 @@ Function RefuseFullDrive
       IntPtrOp $1 $1 / 1048576
       IntPtrOp $0 $0 + 1048575
       IntPtrOp $0 $0 / 1048576
-      StrCpy $Refusal "The drive of $Folder has $1 MB free, and ${DISPLAY_NAME} needs $0 MB.$\r$\n$\r$\nFree some space, or choose a folder on another drive."
+      StrCpy $Refusal "The drive of $Folder has $1 MB free, and ${DISPLAY_NAME} needs $0 MB.$\r$\n$\r$\nChoose a folder on another drive, or free some space on this one."
     ${EndIf}
   ${EndIf}
   Pop $2

@@ -64,7 +64,12 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${DISPLAY_NAME} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
-Page directory "" "" LeaveDirectoryPage
+; Install stays enabled for every folder, so that the user learns on leaving
+; the page which rule a folder breaks (install_directory.nsh).
+PageEx directory
+  DirVerify leave
+  PageCallbacks "" "" LeaveDirectoryPage
+PageExEnd
 Page instfiles
 
 ; The installation being replaced, moved aside until the new one is complete.
