@@ -102,7 +102,8 @@ Function CheckInstallDirectory
   Call GiveUpOnRefusal
 FunctionEnd
 
-; With a refusal: says why (silent: only in the log) and ends with exit code 2.
+; With a refusal: says why (a silent run shows nothing) and ends the run
+; with exit code 2.
 Function GiveUpOnRefusal
   ${If} $Refusal != ""
     MessageBox MB_OK|MB_ICONSTOP "$Refusal" /SD IDOK
@@ -314,7 +315,7 @@ FunctionEnd
 
 ; Windows drops dots and blanks at the end of a name when it opens a path:
 ; a folder so named could be made, but no program would find it again.
-; Normalising removes them from the last name only.
+; Normalising removes them from the last name; Wine from every name.
 Function RefuseTrailingDotOrBlank
   Push $0
   Push $1
@@ -331,6 +332,8 @@ Function RefuseTrailingDotOrBlank
   Pop $0
 FunctionEnd
 
+; From 238 characters velmarrow.exe cannot compose the runtime's path and
+; exits without a word; from 246 uninstall.exe cannot find its own files.
 Function RefuseTooLongForLauncher
   Push $0
   ${If} $Refusal == ""
@@ -342,6 +345,8 @@ Function RefuseTooLongForLauncher
   Pop $0
 FunctionEnd
 
+; A path of 260 characters or more cannot be removed by uninstall.exe's
+; rmdir /s, which then leaves most of the installation behind.
 Function RefuseTooLongForFiles
   Push $0
   ${If} $Refusal == ""
@@ -443,7 +448,7 @@ Function RefuseFullDrive
 FunctionEnd
 
 ; Pushes $Folder or the nearest folder above it that exists; "" when
-; nothing of the path exists.
+; nothing of the path exists. A share's server alone is no folder.
 Function NearestExistingPath
   Push $0
   Push $1
@@ -452,6 +457,12 @@ Function NearestExistingPath
     System::Call 'kernel32::GetFileAttributesW(w r0) i .r1'
     ${IfThen} $1 <> -1 ${|} ${ExitDo} ${|}
     ${GetParent} "$0" $0
+    StrCpy $1 "$0" 2
+    ${If} $1 == "\\"
+      StrCpy $1 "$0" "" 2
+      System::Call 'msvcrt::wcschr(w r1, i 92) p .r1'
+      ${IfThen} $1 P= 0 ${|} StrCpy $0 "" ${|}
+    ${EndIf}
   ${LoopUntil} $0 == ""
   Pop $1
   Exch $0
