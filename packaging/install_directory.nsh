@@ -431,6 +431,9 @@ Function RefuseFullDrive
   ${If} $Refusal == ""
     Call NearestExistingPath
     Pop $0
+    ; A share's folder is only taken with a backslash at its end.
+    StrCpy $1 "$0" 1 -1
+    ${IfThen} $1 != "\" ${|} StrCpy $0 "$0\" ${|}
     System::Call 'kernel32::GetDiskFreeSpaceExW(w r0, *l .r1, p 0, p 0) i .r2'
     SectionGetSize 0 $0
     IntPtrOp $0 $0 * 1024

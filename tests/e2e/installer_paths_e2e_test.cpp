@@ -147,7 +147,10 @@ TEST_F(InstallerPaths, DirectoryPageSaysWhichRuleAndLetsTheUserChooseAgain) {
 }
 
 // Spellings Windows itself resolves install where Windows would put them,
-// the drive root and the longest usable folder included.
+// the drive root and the longest usable folder included. Dots and blanks end
+// only the last name here: Windows drops them from the last name alone, so
+// an earlier name ending in one is refused, while Wine drops them from every
+// name and installs. Shares (\\server\share) cannot be shown under Wine.
 TEST_F(InstallerPaths, NormalisedSpellingsInstallAtTheNormalisedFolder) {
   const std::wstring root_drive = environment_variable(L"VELMARROW_ROOT_DRIVE");
   ASSERT_FALSE(root_drive.empty()) << "run by tests/with-test-drives.sh";
