@@ -677,8 +677,11 @@ Function WasShipped
   Push $1
   Push $2
   ${If} $ShippedList P<> 0
+    ; Names as the installer wrote them, letter case included: a
+    ; case-insensitive search is a hundred times slower here, and a name
+    ; whose case someone changed is only kept when it need not be.
     StrCpy $1 "$\r$\n$0$\r$\n"
-    System::Call 'shlwapi::StrStrIW(p $ShippedList, w r1) p .r2'
+    System::Call 'msvcrt::wcsstr(p $ShippedList, w r1) p .r2'
     ${If} $2 P<> 0
       StrCpy $0 1
     ${Else}
