@@ -74,6 +74,14 @@ class InstallerFaults : public InstallerTest {
     return application;
   }
 
+  // The box of this title that the interactive installer shows; when none
+  // comes, the installer is ended, so that a failed test leaves no window.
+  HWND box_of(Started& setup, const std::wstring& title) {
+    HWND box = wait_for_box(setup, 30000, title.c_str());
+    if (box == nullptr) wait_for_exit(setup, 0);
+    return box;
+  }
+
   // Removed as Settings removes it: nothing of ours may stay.
   void uninstall_and_expect_nothing_left() {
     const Outcome removed = run_to_exit(L"", registered_string(L"QuietUninstallString"));
@@ -319,10 +327,10 @@ TEST_F(InstallerFaults, InteractiveUpgradeAsksBeforeEndingTheApplication) {
   ASSERT_TRUE(process_running(application.pid));
 
   Started cancelled = start_setup(2, L"");
-  HWND page = wait_for_box(cancelled, 15000, kFolderPage.c_str());
+  HWND page = box_of(cancelled, kFolderPage);
   ASSERT_NE(page, nullptr);
   press(page, IDOK);
-  HWND question = wait_for_box(cancelled, 30000, kSetupTitle.c_str());
+  HWND question = box_of(cancelled, kSetupTitle);
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(box_text(question), kAskToEnd);
   EXPECT_EQ(box_buttons(question), (std::vector<int>{IDCANCEL, IDTRYAGAIN, IDCONTINUE}));
@@ -333,18 +341,18 @@ TEST_F(InstallerFaults, InteractiveUpgradeAsksBeforeEndingTheApplication) {
   expect_installation(install_, 1);
 
   Started ended = start_setup(2, L"");
-  page = wait_for_box(ended, 15000, kFolderPage.c_str());
+  page = box_of(ended, kFolderPage);
   ASSERT_NE(page, nullptr);
   press(page, IDOK);
-  question = wait_for_box(ended, 30000, kSetupTitle.c_str());
+  question = box_of(ended, kSetupTitle);
   ASSERT_NE(question, nullptr);
   press(question, IDTRYAGAIN);
   wait_until_closed(question);
-  question = wait_for_box(ended, 30000, kSetupTitle.c_str());
+  question = box_of(ended, kSetupTitle);
   ASSERT_NE(question, nullptr) << "Try Again with the application still running asks again";
   EXPECT_EQ(box_text(question), kAskToEnd);
   press(question, IDCONTINUE);
-  HWND done = wait_for_box(ended, 30000, kCompletedPage.c_str());
+  HWND done = box_of(ended, kCompletedPage);
   ASSERT_NE(done, nullptr);
   EXPECT_FALSE(process_running(application.pid));
   press(done, IDOK);
