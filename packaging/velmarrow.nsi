@@ -63,6 +63,10 @@ AllowSkipFiles off
 ; installer says that the installation is in use.
 !define UNINSTALLER_WAIT_STEPS 60
 !define UNINSTALLER_WAIT_STEP_MS 250
+; Held by the one installer at work for this user; another waits this long
+; for it before it says so.
+!define SETUP_MUTEX "Local\Library by Velmarrow Setup"
+!define OTHER_SETUP_WAIT_MS 120000
 ; MessageBoxW buttons that NSIS's MessageBox does not offer.
 !define MB_CANCELTRYCONTINUE 0x6
 !define IDTRYAGAIN 10
@@ -98,6 +102,7 @@ Var ShippedList
 Section
   ; Once more for a folder typed on the directory page.
   Call EndInInstallFolderName
+  Call WaitForOtherSetup
   Call FinishInterruptedRun
   Call NoteInstallationRegisteredElsewhere
   Call WaitForRunningUninstaller
@@ -154,6 +159,37 @@ Function EndInInstallFolderName
   ${If} $0 != "${FOLDER_NAME}"
     StrCpy $INSTDIR "$INSTDIR\${FOLDER_NAME}"
   ${EndIf}
+  Pop $0
+FunctionEnd
+
+; Two installers at once would clear and fill the same <target>.new: the
+; second waits for the first. The mutex stays held until this installer's
+; worker thread ends, which releases it even when the installer is killed
+; (the next one then finds it abandoned, and takes it). When the first does
+; not finish in time, the user may retry; silent, the installer gives up,
+; nothing changed.
+Function WaitForOtherSetup
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $1 "${SETUP_MUTEX}"
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w r1) p .r0'
+  ${If} $0 P<> 0
+    ${Do}
+      ; WAIT_OBJECT_0 or WAIT_ABANDONED: this installer holds it now.
+      System::Call 'kernel32::WaitForSingleObject(p r0, i ${OTHER_SETUP_WAIT_MS}) i .r2'
+      ${If} $2 = 0
+      ${OrIf} $2 = 0x80
+        ${ExitDo}
+      ${EndIf}
+      ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Another Setup of ${DISPLAY_NAME} is at work. Let it finish and click Retry." /SD IDCANCEL IDRETRY`
+        System::Call 'kernel32::CloseHandle(p r0)'
+        Abort "Another Setup of ${DISPLAY_NAME} is at work."
+      ${EndIf}
+    ${Loop}
+  ${EndIf}
+  Pop $2
+  Pop $1
   Pop $0
 FunctionEnd
 

@@ -235,6 +235,39 @@ TEST_F(InstallerFaults, RefusedMoveLeavesTheInstallationWhole) {
   }
 }
 
+// The disk fills while the new files are laid out: the installation stays
+// as it was, and nothing of the attempt stays beside it.
+TEST_F(InstallerFaults, FullDiskLeavesTheInstallationAsItWas) {
+  const std::wstring drive = environment_variable(L"VELMARROW_FULL_DRIVE");
+  if (drive.empty()) GTEST_SKIP() << "no small drive to fill: mounting one needs root";
+  const std::wstring folder = drive + L"\\Velmarrow";
+  ASSERT_EQ(run_setup(1, L"/S /D=" + folder), 0u);
+  // Into the registered folder, with 9 MB of files on a drive of 4 MB.
+  EXPECT_EQ(run_setup(kLarge, L"/S"), kSetupAborted);
+  expect_installation(folder, 1);
+  const Outcome removed = run_to_exit(L"", registered_string(L"QuietUninstallString"));
+  EXPECT_EQ(removed.exit_code, 0u);
+  expect_removed(folder);
+}
+
+// Two installers at once: the second waits for the first, and the user is
+// left with one whole installation, of whichever finished last.
+TEST_F(InstallerFaults, TwoInstallersAtOnceLeaveOneWholeInstallation) {
+  for (int pair = 0; pair < 3; ++pair) {
+    SCOPED_TRACE(testing::Message() << "pair " << pair);
+    remove_footprint();
+    ASSERT_EQ(run_setup(1, L"/S"), 0u);
+    Started large = start_setup(kLarge, L"/S");
+    Started small = start_setup(2, L"/S");
+    EXPECT_EQ(wait_for_exit(large, 120000), 0u);
+    EXPECT_EQ(wait_for_exit(small, 120000), 0u);
+    std::map<std::wstring, std::string> installed = tree_of(install_);
+    installed.erase(kStartLog);
+    installed.erase(kFileList);
+    expect_installation(install_, installed == expected_installation(kLarge) ? kLarge : 2);
+  }
+}
+
 // A copy fails, and the clean-up after it cannot delete a file that another
 // program holds among the new files: the installation stays as it was, and
 // once the file is free the next run installs and leaves nothing behind.
