@@ -804,7 +804,9 @@ Function SwapInStaging
     StrCpy $SetAside "$INSTDIR${SET_ASIDE_SUFFIX}"
     ${Do}
       Call AskToEndApplication
-      Call TryToSetAside
+      Push "$INSTDIR"
+      Push "$SetAside"
+      Call TryToRename
       Pop $0
       ${IfThen} $0 == 1 ${|} ${ExitDo} ${|}
       ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${DISPLAY_NAME} in $INSTDIR is in use by another program. Close it and click Retry." /SD IDCANCEL IDRETRY`
@@ -816,9 +818,11 @@ Function SwapInStaging
     ; Empty, or leftovers of a removal alone (RefuseForeignFolder).
     RMDir /r "$INSTDIR"
   ${EndIf}
-  ClearErrors
-  Rename "$INSTDIR${STAGING_SUFFIX}" "$INSTDIR"
-  ${If} ${Errors}
+  Push "$INSTDIR${STAGING_SUFFIX}"
+  Push "$INSTDIR"
+  Call TryToRename
+  Pop $0
+  ${If} $0 = 0
     ${If} $SetAside != ""
       Rename "$SetAside" "$INSTDIR"
       StrCpy $SetAside ""
@@ -829,26 +833,33 @@ Function SwapInStaging
   Pop $0
 FunctionEnd
 
-; Pushes 1 when $INSTDIR went to $SetAside within 5 s, else 0: a process
-; just ended may hold its files a moment longer.
-Function TryToSetAside
-  Push $0
-  Push $1
-  StrCpy $0 0
-  StrCpy $1 0
+; Takes a folder and then its new path; pushes 1 when the rename succeeded
+; within 5 s, else 0: a process just ended, or a scanner reading the new
+; files, may hold a file a moment longer.
+Function TryToRename
+  Exch $1
+  Exch
+  Exch $0
+  Push $2
+  Push $3
+  StrCpy $2 0
+  StrCpy $3 0
   ${Do}
     ClearErrors
-    Rename "$INSTDIR" "$SetAside"
+    Rename "$0" "$1"
     ${IfNot} ${Errors}
-      StrCpy $0 1
+      StrCpy $2 1
       ${ExitDo}
     ${EndIf}
-    IntOp $1 $1 + 1
-    ${IfThen} $1 >= 20 ${|} ${ExitDo} ${|}
+    IntOp $3 $3 + 1
+    ${IfThen} $3 >= 20 ${|} ${ExitDo} ${|}
     Sleep 250
   ${Loop}
-  Pop $1
-  Exch $0
+  StrCpy $1 $2
+  Pop $3
+  Pop $2
+  Pop $0
+  Exch $1
 FunctionEnd
 
 ; The shortcut's folder is the install directory, the application's working
