@@ -44,5 +44,19 @@ longest=$(cd "$image" && { find . -mindepth 1; echo ./velmarrow-start.log; } | L
 
 mkdir -p "$(dirname "$3")" || exit 1
 output="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
-makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "$here/velmarrow.nsi" || exit 1
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+# The installation records what it brought, so that an upgrade can tell the
+# user's files from the ones it replaces. UTF-16 with a byte-order mark, as
+# the installer reads it; one path per line, each line ending in CR LF, in
+# byte order so that the same image gives the same list.
+file_list="$work/velmarrow-files.txt"
+{
+  echo "Files installed by Library by Velmarrow: an upgrade replaces or removes these and keeps every other file."
+  {
+    (cd "$image" && find . -type f | sed 's|^\./||')
+    printf '%s\n' velmarrow.exe uninstall.exe velmarrow-files.txt
+  } | LC_ALL=C sort | tr '/' '\\'
+} | sed 's/$/\r/' | { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; } >"$file_list" || exit 1
+makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DFILE_LIST=$file_list" "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "$here/velmarrow.nsi" || exit 1
 echo "$3: $(wc -c < "$output") bytes"

@@ -368,13 +368,9 @@ Function RefuseAroundRegisteredInstallation
   Push $2
   Push $3
   ${If} $Refusal == ""
-    ReadRegStr $0 HKCU "${REGISTRATION_KEY}" "InstallLocation"
+    Call RegisteredInstallLocation
+    Pop $0
     ${If} $0 != ""
-      System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
-      ${If} $2 <> 0
-      ${AndIf} $2 < ${NSIS_MAX_STRLEN}
-        StrCpy $0 "$1"
-      ${EndIf}
       System::Call 'kernel32::GetFileAttributesW(w r0) i .r1'
       ${If} $1 <> -1
       ${AndIf} $0 != "$Folder"
@@ -399,6 +395,27 @@ Function RefuseAroundRegisteredInstallation
   Pop $2
   Pop $1
   Pop $0
+FunctionEnd
+
+; Pushes the folder of the registered installation in the spelling Windows
+; uses, as the install directory is normalised (the previous installer
+; registered folders as typed, trailing dots included), so that one folder
+; never counts as two; "" when none is registered.
+Function RegisteredInstallLocation
+  Push $0
+  Push $1
+  Push $2
+  ReadRegStr $0 HKCU "${REGISTRATION_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+    ${If} $2 <> 0
+    ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+      StrCpy $0 "$1"
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
 FunctionEnd
 
 ; The nearest folder of the path that exists tells the drive; none at all

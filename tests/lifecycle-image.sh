@@ -2,7 +2,9 @@
 # Lays out an application image for the installer tests: the stand-in as the
 # Java runtime, archives, resources and a native library. Version 2 drops
 # files of version 1, adds others and changes the rest, so an upgrade shows
-# whether anything of the older installation stays behind.
+# whether anything of the older installation stays behind. Version 3 is
+# version 2 with 2,000 more small files, so that installing it takes seconds
+# and a test can stop the installer in the middle.
 # usage: lifecycle-image.sh VERSION STANDIN.exe OUTPUT_DIR
 set -eu
 version=$1
@@ -23,4 +25,12 @@ if [ "$version" = 1 ]; then
   printf 'a resource that version 2 no longer has\n' >"$out/resources/retired/old.txt"
 else
   printf 'an archive new in version %s\n' "$version" >"$out/lib/added-$version.jar"
+fi
+if [ "$version" = 3 ]; then
+  for folder in $(seq -w 1 40); do
+    mkdir -p "$out/resources/bulk/$folder"
+    for file in $(seq -w 1 50); do
+      printf 'bulk resource %s/%s\n' "$folder" "$file" >"$out/resources/bulk/$folder/item-$file.txt"
+    done
+  done
 fi

@@ -1,18 +1,20 @@
 #!/bin/sh
 # Runs a command with two extra drive letters in the test prefix: ROOT_LETTER
 # names a new, empty folder (a drive whose root can be installed into), and
-# SMALL_LETTER a tmpfs of 256 KiB, far too small for an installation. Mounting
+# SMALL_LETTER a tmpfs of SMALL_SIZE (mount's size=, say 256k), a disk a test
+# can fill. Mounting
 # needs root; without it the small drive is left out and its test skips. Both
 # letters, the folder and the mount are removed again on every way out, and
 # ones left by a run that was killed are taken over.
-# usage: with-test-drives.sh PREFIX ROOT_LETTER SMALL_LETTER COMMAND...
+# usage: with-test-drives.sh PREFIX ROOT_LETTER SMALL_LETTER SMALL_SIZE COMMAND...
 # The command finds the drives, as "M:", in VELMARROW_ROOT_DRIVE and
 # VELMARROW_SMALL_DRIVE (unset without the small drive).
 set -u
 prefix=$1
 root_letter=$(echo "$2" | tr 'A-Z' 'a-z')
 small_letter=$(echo "$3" | tr 'A-Z' 'a-z')
-shift 3
+small_size=$4
+shift 4
 
 # Before the prefix exists (a first listing of the tests) there is nothing
 # to name yet; the command makes the prefix.
@@ -57,7 +59,7 @@ export VELMARROW_ROOT_DRIVE
 small_folder=$(mktemp -d "$prefix/drive_c/velmarrow-drive.XXXXXX") || exit 1
 folders="$folders $small_folder"
 unset VELMARROW_SMALL_DRIVE
-if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k velmarrow-small "$small_folder" 2>/dev/null; then
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o "size=$small_size" velmarrow-small "$small_folder" 2>/dev/null; then
   mounted="$small_folder"
   take_letter "$small_letter" && ln -s "$small_folder" "$prefix/dosdevices/$small_letter:" || exit 1
   made="$made $prefix/dosdevices/$small_letter:"

@@ -11,6 +11,7 @@ namespace e2e {
 
 // Written by each start of the launcher, so no installer brings it.
 const std::wstring kStartLog = L"velmarrow-start.log";
+const std::wstring kFileList = L"velmarrow-files.txt";
 const std::wstring kSetupTitle = L"Library by Velmarrow Setup";
 const std::wstring kFolderPage = kSetupTitle + L": Installation Folder";
 const std::wstring kCompletedPage = kSetupTitle + L": Completed";
@@ -92,6 +93,27 @@ std::map<std::wstring, std::string> expected_installation(int version) {
     tree[program] = read_file(programs_directory() + L"\\" + program);
   }
   return tree;
+}
+
+// The list is UTF-16 with a byte-order mark, a heading line, then one path
+// per line, each line ending in CR LF.
+std::vector<std::wstring> listed_files(const std::wstring& folder) {
+  std::vector<std::wstring> paths;
+  const std::string bytes = read_file(folder + L"\\" + kFileList);
+  if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.compare(0, 2, "\xFF\xFE") != 0) return paths;
+  std::wstring text;
+  for (size_t at = 2; at < bytes.size(); at += 2) {
+    text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+  }
+  size_t line_start = text.find(L"\r\n");
+  while (line_start != std::wstring::npos && line_start + 2 < text.size()) {
+    const size_t line_end = text.find(L"\r\n", line_start + 2);
+    if (line_end == std::wstring::npos) break;
+    paths.push_back(text.substr(line_start + 2, line_end - line_start - 2));
+    line_start = line_end;
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 void expect_same_tree(const std::map<std::wstring, std::string>& actual,
@@ -270,7 +292,7 @@ void InstallerTest::TearDown() {
 // Whatever an installation, or a test that stopped half way, leaves.
 void InstallerTest::remove_footprint() {
   remove_tree(install_);
-  remove_tree(install_ + L".old-1");
+  for (const wchar_t* beside : {L".new", L".old", L".old-1", L".old-2", L".old-3"}) remove_tree(install_ + beside);
   remove_tree(programs_ + L"\\Velmarrow Beta");
   DeleteFileW(shortcut_.c_str());
   delete_user_key(kKey);
@@ -289,7 +311,15 @@ void InstallerTest::expect_installation(const std::wstring& folder, int version)
   SCOPED_TRACE(testing::Message() << "installation of version " << version);
   std::map<std::wstring, std::string> installed = tree_of(folder);
   installed.erase(kStartLog);
-  expect_same_tree(installed, expected_installation(version));
+  std::map<std::wstring, std::string> expected = expected_installation(version);
+  std::vector<std::wstring> shipped{kFileList};
+  for (const auto& entry : expected) {
+    if (entry.first.back() != L'\\') shipped.push_back(entry.first);
+  }
+  std::sort(shipped.begin(), shipped.end());
+  EXPECT_EQ(listed_files(folder), shipped);
+  expected[kFileList] = installed[kFileList];
+  expect_same_tree(installed, expected);
 
   const Shortcut shortcut = read_shortcut(shortcut_);
   EXPECT_EQ(shortcut.target, folder + L"\\velmarrow.exe");

@@ -18,6 +18,8 @@ namespace e2e {
 
 // Written by each start of the launcher, so no installer brings it.
 extern const std::wstring kStartLog;
+// What an installation records of the files it brought.
+extern const std::wstring kFileList;
 // NSIS: the script gave up (Abort).
 constexpr DWORD kSetupAborted = 2;
 extern const std::wstring kSetupTitle;
@@ -42,7 +44,12 @@ bool inside_test_prefix(const std::wstring& folder);
 std::map<std::wstring, std::string> tree_of(const std::wstring& folder);
 
 // What an installation of this version holds: the image and the two programs.
+// Its file list, whose bytes the build makes, is checked by expect_installation.
 std::map<std::wstring, std::string> expected_installation(int version);
+
+// The relative paths an installation's file list names, sorted; empty
+// without a readable list.
+std::vector<std::wstring> listed_files(const std::wstring& folder);
 
 // Each name in both trees, and each file with the same bytes.
 void expect_same_tree(const std::map<std::wstring, std::string>& actual,
@@ -107,7 +114,8 @@ class InstallerTest : public testing::Test {
   // Runs the installer of this version with these arguments; its exit code.
   DWORD run_setup(int version, const std::wstring& arguments);
   // The whole installation of this version in folder, and nothing else:
-  // files, Start Menu shortcut, registration.
+  // files (its file list naming exactly them), Start Menu shortcut,
+  // registration, and nothing named after it beside it.
   void expect_installation(const std::wstring& folder, int version);
   // No registration, no shortcut, and folder gone within 10 s.
   void expect_removed(const std::wstring& folder);

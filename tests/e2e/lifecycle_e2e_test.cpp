@@ -136,6 +136,7 @@ TEST_F(Lifecycle, InstallationInUseStaysWholeUntilItIsFree) {
   ASSERT_TRUE(process_running(holder));
   EXPECT_EQ(run_setup(2, L"/S"), kSetupAborted);
   expect_installation(install_, 1);
+  const auto installed = tree_of(install_);
 
   const std::wstring setup = setup_program(2);
   Started interactive = start(setup, L"\"" + setup + L"\"");
@@ -147,7 +148,8 @@ TEST_F(Lifecycle, InstallationInUseStaysWholeUntilItIsFree) {
   EXPECT_EQ(box_text(in_use), L"Library by Velmarrow in " + install_ +
                                   L" is in use by another program. Close it and click Retry.");
   EXPECT_EQ(box_buttons(in_use), (std::vector<int>{IDRETRY, IDCANCEL}));
-  expect_installation(install_, 1);
+  // The new files wait beside it while the user decides; it is untouched.
+  EXPECT_TRUE(tree_of(install_) == installed);
   wait_for_exit(processes_.back(), 0);
   press(in_use, IDRETRY);
   HWND done = wait_for_box(interactive, 30000, kCompletedPage.c_str());
@@ -157,10 +159,11 @@ TEST_F(Lifecycle, InstallationInUseStaysWholeUntilItIsFree) {
   expect_installation(install_, 2);
 }
 
-// A file that cannot be written fails the installation, which puts the one
-// it replaced back. The fault: a folder where uninstall.exe, the last file
-// copied, must go, made once the old installation has gone aside. Should the
-// installer win that race, the test tries again.
+// A file that cannot be written fails the installation, which leaves the one
+// it would replace as it was. The fault: a folder where uninstall.exe, copied
+// after the image, must go, made once the installer has begun to lay out the
+// new files beside the installation. Should the installer win that race, the
+// test tries again.
 TEST_F(Lifecycle, FailedCopyPutsTheReplacedInstallationBack) {
   const std::wstring setup = setup_program(2);
   bool blocked = false;
@@ -169,10 +172,10 @@ TEST_F(Lifecycle, FailedCopyPutsTheReplacedInstallationBack) {
     ASSERT_EQ(run_setup(1, L"/S"), 0u);
     Started replacing = start(setup, L"\"" + setup + L"\" /S");
     ASSERT_NE(replacing.process, nullptr);
-    while (!path_exists(install_ + L".old-1") && WaitForSingleObject(replacing.process, 0) == WAIT_TIMEOUT) {
+    const std::wstring staging = install_ + L".new";
+    while (!path_exists(staging) && WaitForSingleObject(replacing.process, 0) == WAIT_TIMEOUT) {
     }
-    CreateDirectoryW(install_.c_str(), nullptr);
-    blocked = CreateDirectoryW((install_ + L"\\uninstall.exe").c_str(), nullptr) != 0;
+    blocked = CreateDirectoryW((staging + L"\\uninstall.exe").c_str(), nullptr) != 0;
     const DWORD code = wait_for_exit(replacing, 60000);
     if (blocked) {
       EXPECT_EQ(code, kSetupAborted);
