@@ -199,6 +199,21 @@ TEST_F(InstallerFaults, LeftoversOfARemovalCountAsAnEmptyFolder) {
   expect_installation(install_, 1);
 }
 
+// The previous installer registered a folder as it was typed: the same folder
+// in another spelling is an upgrade in place, never an installation elsewhere
+// whose removal would take the new one with it.
+TEST_F(InstallerFaults, FolderRegisteredInAnotherSpellingIsUpgradedInPlace) {
+  ASSERT_EQ(run_setup(1, L"/S"), 0u);
+  const std::wstring spelled = programs_ + L"\\.\\Velmarrow";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kKey.c_str(), L"InstallLocation", REG_SZ, spelled.c_str(),
+                            static_cast<DWORD>((spelled.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  ASSERT_EQ(run_setup(2, L"/S"), 0u);
+  // Past the time a removal of the folder would take.
+  Sleep(6000);
+  expect_installation(install_, 2);
+}
+
 // A move that cannot be made leaves the installation it would have replaced
 // whole, registered and started by its shortcut.
 TEST_F(InstallerFaults, RefusedMoveLeavesTheInstallationWhole) {
