@@ -32,7 +32,14 @@ for program in velmarrow.exe uninstall.exe; do
   fi
 done
 
+# The taskbar identity, from the one line the launcher is compiled with.
+app_id=$(sed -n 's/^constexpr wchar_t kAppUserModelId\[\] = L"\([^" ]*\)";$/\1/p' "$here/../common/install_layout.h")
+if [ -z "$app_id" ]; then
+  echo "build-installer: no kAppUserModelId line in common/install_layout.h" >&2
+  exit 1
+fi
+
 mkdir -p "$(dirname "$3")" || exit 1
 output="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
-makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DOUTFILE=$output" "$here/velmarrow.nsi" || exit 1
+makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DOUTFILE=$output" "-DAPP_USER_MODEL_ID=$app_id" "$here/velmarrow.nsi" || exit 1
 echo "$3: $(wc -c < "$output") bytes"
