@@ -16,6 +16,17 @@ constexpr const wchar_t* kJavaRuntimeFileName = L"javaw.exe";
 constexpr const wchar_t* kStartLogFileName = L"velmarrow-start.log";
 constexpr const wchar_t* kUninstallerFileName = L"uninstall.exe";
 
+// The application's identity on the taskbar (its AppUserModelID). The Java
+// process gets it from the launcher and the Start Menu shortcut carries it,
+// so the taskbar groups and pins the application, not the Java runtime. No
+// version in it: an upgrade keeps the user's pins. The installer reads it
+// from this line, so it stays one string literal.
+constexpr wchar_t kAppUserModelId[] = L"Velmarrow.Library";
+// Windows takes at most 128 characters; this holds them and a terminator.
+constexpr size_t kAppUserModelIdCapacity = 129;
+static_assert(sizeof(kAppUserModelId) / sizeof(wchar_t) <= kAppUserModelIdCapacity,
+              "an AppUserModelID has at most 128 characters");
+
 // Each format's %ls receives the install directory.
 constexpr const wchar_t* kJavaRuntimePathFormat = L"%ls\\runtime\\bin\\javaw.exe";
 constexpr const wchar_t* kStartLogPathFormat = L"%ls\\velmarrow-start.log";

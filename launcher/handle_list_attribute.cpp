@@ -10,6 +10,13 @@ bool handle_is_inheritable(HANDLE handle) {
   return (flags & HANDLE_FLAG_INHERIT) != 0;
 }
 
+bool standard_input_is_hotkey() {
+  STARTUPINFOW own = {};
+  own.cb = sizeof(own);
+  GetStartupInfoW(&own);
+  return (own.dwFlags & STARTF_USEHOTKEY) != 0;
+}
+
 LPPROC_THREAD_ATTRIBUTE_LIST create_handle_list_attribute(HANDLE* handles, size_t count) {
   SIZE_T size = 0;
   LPPROC_THREAD_ATTRIBUTE_LIST attributes = nullptr;

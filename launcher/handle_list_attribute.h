@@ -9,6 +9,10 @@
 // INVALID_HANDLE_VALUE and every handle whose flags cannot be read.
 bool handle_is_inheritable(HANDLE handle);
 
+// True when the launcher was started with STARTF_USEHOTKEY: its standard
+// input then holds a shortcut key's code, not a handle. Never fails.
+bool standard_input_is_hotkey();
+
 // Allocates an attribute list whose one attribute limits inheritance to
 // handles[0..count); handles must stay as they are until the process has been
 // created. Returns null, with nothing left to release, when count is 0 or the

@@ -16,14 +16,28 @@ bool is_real_handle(HANDLE handle) {
 }  // namespace
 
 size_t choose_inherited_handles(HANDLE log, HANDLE standard_input, bool input_inheritable,
-                                HANDLE* handles) {
+                                bool input_is_hotkey, HANDLE* handles) {
   if (!is_real_handle(log)) {
     return 0;
   }
   size_t count = 0;
   handles[count++] = log;
-  if (input_inheritable && is_real_handle(standard_input) && standard_input != log) {
+  if (input_inheritable && !input_is_hotkey && is_real_handle(standard_input) &&
+      standard_input != log) {
     handles[count++] = standard_input;
   }
   return count;
+}
+
+HANDLE inherited_standard_input(HANDLE log, HANDLE standard_input, const HANDLE* handles,
+                                size_t count) {
+  if (standard_input == log) {
+    return nullptr;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (handles[i] == standard_input) {
+      return standard_input;
+    }
+  }
+  return nullptr;
 }

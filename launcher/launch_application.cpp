@@ -9,6 +9,7 @@
 #include "inherited_handles.h"
 #include "install_layout.h"
 #include "java_command_line.h"
+#include "java_startup.h"
 #include "launch_messages.h"
 
 namespace {
@@ -27,6 +28,7 @@ int launch_application() {
   int argument_count = 0;
   HANDLE log = INVALID_HANDLE_VALUE;
   HANDLE standard_input = nullptr;
+  wchar_t app_id[kAppUserModelIdCapacity] = {};
   HANDLE inherited[kInheritedHandlesCapacity] = {};
   LPPROC_THREAD_ATTRIBUTE_LIST inheritance = nullptr;
   SECURITY_ATTRIBUTES inheritable = {};
@@ -74,18 +76,18 @@ int launch_application() {
   // the application runs. Without the list nothing is inherited, as without a
   // log, never everything.
   standard_input = GetStdHandle(STD_INPUT_HANDLE);
-  const size_t inherited_count = choose_inherited_handles(
-      log, standard_input, handle_is_inheritable(standard_input), inherited);
+  const size_t inherited_count =
+      choose_inherited_handles(log, standard_input, handle_is_inheritable(standard_input),
+                               standard_input_is_hotkey(), inherited);
   inheritance = create_handle_list_attribute(inherited, inherited_count);
   const bool redirected = inheritance != nullptr;
 
   startup.StartupInfo.cb = sizeof(startup.StartupInfo);
+  describe_java_startup(startup.StartupInfo, app_id,
+                        inherited_standard_input(log, standard_input, inherited, inherited_count),
+                        log, redirected);
   if (redirected) {
     startup.StartupInfo.cb = sizeof(startup);
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = standard_input;
-    startup.StartupInfo.hStdOutput = log;
-    startup.StartupInfo.hStdError = log;
     startup.lpAttributeList = inheritance;
   }
   const BOOL created = CreateProcessW(

@@ -42,6 +42,13 @@ longest=$(cd "$image" && { find . -mindepth 1; echo ./velmarrow-start.log; } | L
     units = bytes - continuations + pairs; if (units > longest) longest = units }
   END { print longest }')
 
+# The taskbar identity, from the one line the launcher is compiled with.
+app_id=$(sed -n 's/^constexpr wchar_t kAppUserModelId\[\] = L"\([^" ]*\)";$/\1/p' "$here/../common/install_layout.h")
+if [ -z "$app_id" ]; then
+  echo "build-installer: no kAppUserModelId line in common/install_layout.h" >&2
+  exit 1
+fi
+
 mkdir -p "$(dirname "$3")" || exit 1
 output="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
 work=$(mktemp -d) || exit 1
@@ -58,5 +65,5 @@ file_list="$work/velmarrow-files.txt"
     printf '%s\n' velmarrow.exe uninstall.exe velmarrow-files.txt
   } | LC_ALL=C sort | tr '/' '\\'
 } | sed 's/$/\r/' | { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; } >"$file_list" || exit 1
-makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DFILE_LIST=$file_list" "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "$here/velmarrow.nsi" || exit 1
+makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DFILE_LIST=$file_list" "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "-DAPP_USER_MODEL_ID=$app_id" "$here/velmarrow.nsi" || exit 1
 echo "$3: $(wc -c < "$output") bytes"

@@ -865,15 +865,20 @@ Function TryToRename
   Exch $1
 FunctionEnd
 
-; The shortcut's folder is the install directory, the application's working
-; directory when it is started from the Start Menu.
+!include "${__FILEDIR__}\shortcut_identity.nsh"
+
+; The shortcut's working directory is the install directory, the
+; application's when it is started from the Start Menu. It carries the
+; application's taskbar identity; a shortcut that cannot be written, or
+; written only without the identity, is noted in the details and does not
+; fail the installation.
 Function WriteShortcut
   Push $0
   ReadEnvStr $0 APPDATA
   ${IfThen} $0 == "" ${|} StrCpy $0 "$APPDATA" ${|}
   CreateDirectory "$0\${START_MENU_PROGRAMS}"
-  SetOutPath "$INSTDIR"
-  CreateShortcut "$0\${START_MENU_PROGRAMS}\${DISPLAY_NAME}.lnk" "$INSTDIR\${LAUNCHER}"
+  Push "$0\${START_MENU_PROGRAMS}\${DISPLAY_NAME}.lnk"
+  Call CreateShortcutWithIdentity
   Pop $0
 FunctionEnd
 

@@ -294,9 +294,13 @@ bool process_running(DWORD pid) {
 
 Outcome run_to_exit(const std::wstring& program, const std::wstring& command_line, int answer,
                     DWORD timeout_ms, HANDLE stdin_file) {
-  Outcome outcome;
   Started started = start(program, command_line, stdin_file);
-  if (started.process == nullptr) return outcome;
+  if (started.process == nullptr) return Outcome();
+  return answer_until_exit(started, answer, timeout_ms);
+}
+
+Outcome answer_until_exit(Started& started, int answer, DWORD timeout_ms) {
+  Outcome outcome;
   const ULONGLONG until = GetTickCount64() + timeout_ms;
   for (;;) {
     const ULONGLONG now = GetTickCount64();

@@ -93,5 +93,7 @@ struct Outcome {
 };
 Outcome run_to_exit(const std::wstring& program, const std::wstring& command_line,
                     int answer = IDOK, DWORD timeout_ms = 15000, HANDLE stdin_file = nullptr);
+// The same for a process the caller started.
+Outcome answer_until_exit(Started& started, int answer = IDOK, DWORD timeout_ms = 15000);
 
 }  // namespace e2e

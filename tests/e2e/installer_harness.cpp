@@ -321,6 +321,12 @@ void InstallerTest::expect_installation(const std::wstring& folder, int version)
   expected[kFileList] = installed[kFileList];
   expect_same_tree(installed, expected);
 
+  // The installer also gives the shortcut System.AppUserModel.ID. Wine 8
+  // accepts IPropertyStore::SetValue and Commit on a shell link and returns
+  // success, but writes no property store block into the .lnk (and its
+  // GetValue answers E_NOTIMPL), so nothing here can see that property: what
+  // is checked is that the shortcut written that way still loads and starts
+  // the launcher in the install directory.
   const Shortcut shortcut = read_shortcut(shortcut_);
   EXPECT_EQ(shortcut.target, folder + L"\\velmarrow.exe");
   EXPECT_EQ(shortcut.working_directory, folder);

@@ -239,6 +239,72 @@ TEST_F(Launcher, CallerCapturingTheOutputIsNotHeldByTheApplication) {
   CloseHandle(java);
 }
 
+// What the shell puts into the launcher's own STARTUPINFO when a shortcut
+// starts it must never reach the Java process: its windows take the
+// application's identity on the taskbar (STARTF_TITLEISAPPID with the ID as
+// title), which no other use of the title may join. Windows hands a launcher
+// started with a shortcut key that key's code as its standard input; Wine does
+// not, so the unit table shows that rule and this test only that nothing of
+// the key arrives. Wine passes any flags through, the forbidden
+// STARTF_TITLEISAPPID | STARTF_TITLEISLINKNAME included: only the exact value
+// shows that the title means the identity.
+TEST_F(Launcher, TheRuntimeGetsTheApplicationsIdentityWhateverStartedTheLauncher) {
+  const std::wstring link = L"C:\\users\\u\\Start Menu\\Programs\\Library by Velmarrow.lnk";
+  struct Parent {
+    const char* name;
+    DWORD flags;
+    const wchar_t* title;
+    HANDLE input;
+  };
+  const Parent parents[] = {
+      {"a program", 0, nullptr, nullptr},
+      {"a shortcut, run minimized", STARTF_TITLEISLINKNAME | STARTF_USESHOWWINDOW, link.c_str(), nullptr},
+      {"a shortcut with a shortcut key", STARTF_TITLEISLINKNAME | STARTF_USEHOTKEY, link.c_str(),
+       reinterpret_cast<HANDLE>(0x0645)},
+  };
+  for (const Parent& parent : parents) {
+    for (const bool log_held : {false, true}) {
+      SCOPED_TRACE(std::string(parent.name) + (log_held ? ", without a log" : ", with a log"));
+      HANDLE held = INVALID_HANDLE_VALUE;
+      if (log_held) {
+        held = CreateFileW(log_path().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      }
+      DeleteFileW(record_path().c_str());
+      tell_standin({record_path(), L"", L"", L"", L"1"});
+      std::wstring title = parent.title != nullptr ? parent.title : L"";
+      STARTUPINFOW startup = {};
+      startup.cb = sizeof startup;
+      startup.dwFlags = parent.flags;
+      startup.lpTitle = parent.title != nullptr ? title.data() : nullptr;
+      startup.wShowWindow = SW_SHOWMINNOACTIVE;
+      startup.hStdInput = parent.input;
+      PROCESS_INFORMATION info = {};
+      std::wstring command_line = L"velmarrow.exe";
+      ASSERT_TRUE(CreateProcessW(launcher().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                                 nullptr, nullptr, &startup, &info));
+      CloseHandle(info.hThread);
+      Started started;
+      started.process = info.hProcess;
+      started.pid = info.dwProcessId;
+      const Outcome outcome = answer_until_exit(started);
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      EXPECT_EQ(outcome.exit_code, 1u);
+
+      auto record = read_record(record_path());
+      ASSERT_EQ(record[L"startup_flags"].size(), 1u);
+      const DWORD flags = log_held ? STARTF_TITLEISAPPID : STARTF_TITLEISAPPID | STARTF_USESTDHANDLES;
+      EXPECT_EQ(record[L"startup_flags"][0], std::to_wstring(flags));
+      EXPECT_EQ(record[L"startup_title"][0], L"Velmarrow.Library");
+      // Wine fills a standard input of its own into the record (the
+      // launcher's, or INVALID_HANDLE_VALUE for null), so only the key's
+      // code is ruled out here.
+      EXPECT_NE(record[L"startup_stdin"][0], std::to_wstring(0x0645));
+    }
+  }
+}
+
 struct LogCase {
   const char* name;
   std::string bytes;

@@ -39,6 +39,11 @@ TEST_F(Lifecycle, InstallStartReinstallWhileRunningAndRemoveAsSettingsDoes) {
   auto started = read_record(record);
   ASSERT_EQ(started[L"pid"].size(), 1u);
   EXPECT_EQ(started[L"cwd"], std::vector<std::wstring>{install_});
+  // The taskbar identity the shortcut carries too (which Wine does not write
+  // into the .lnk: see expect_installation).
+  EXPECT_EQ(started[L"startup_flags"],
+            std::vector<std::wstring>{std::to_wstring(STARTF_TITLEISAPPID | STARTF_USESTDHANDLES)});
+  EXPECT_EQ(started[L"startup_title"], std::vector<std::wstring>{L"Velmarrow.Library"});
   const DWORD application = keep(find_process(install_ + L"\\runtime\\bin\\javaw.exe", 0));
   EXPECT_EQ(application, std::wcstoul(started[L"pid"][0].c_str(), nullptr, 10));
   ASSERT_TRUE(process_running(application));

@@ -2,7 +2,9 @@
 // installation that must merely be running). Told through its environment:
 //   STANDIN_RECORD   file to write, as UTF-16 lines key=value: its pid, command
 //                    line, arguments as CommandLineToArgvW and the C runtime
-//                    parse them, current directory, and up to 64 bytes of stdin
+//                    parse them, current directory, up to 64 bytes of stdin,
+//                    and what GetStartupInfoW gives it (flags, title, the
+//                    standard input's value), numbers in decimal
 //   STANDIN_OUTPUT   file whose bytes it copies to standard output
 //   STANDIN_ERROR    text it writes to standard error
 //   STANDIN_SLEEP_MS how long to stay alive
@@ -85,6 +87,12 @@ void record(const std::wstring& path) {
   GetCurrentDirectoryW(MAX_PATH, directory);
   text += L"cwd=" + std::wstring(directory) + L"\n";
   text += L"stdin=" + read_stdin() + L"\n";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  text += L"startup_flags=" + std::to_wstring(startup.dwFlags) + L"\n";
+  text += L"startup_title=" + std::wstring(startup.lpTitle != nullptr ? startup.lpTitle : L"") + L"\n";
+  text += L"startup_stdin=" + std::to_wstring(reinterpret_cast<uintptr_t>(startup.hStdInput)) + L"\n";
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   write_bytes(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
