@@ -75,6 +75,7 @@ AllowSkipFiles off
 !define IDCONTINUE 11
 
 !include "${__FILEDIR__}/install_directory.nsh"
+!include "${__FILEDIR__}/shortcut_identity.nsh"
 
 Name "${DISPLAY_NAME}"
 OutFile "${OUTFILE}"
@@ -864,8 +865,6 @@ Function TryToRename
   Pop $0
   Exch $1
 FunctionEnd
-
-!include "${__FILEDIR__}\shortcut_identity.nsh"
 
 ; The shortcut's working directory is the install directory, the
 ; application's when it is started from the Start Menu. It carries the
