@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "handle_list_attribute.h"
 #include "inherited_handles.h"
 
 namespace {
@@ -44,6 +45,22 @@ TEST(InheritedHandles, OnlyTheLogAndARealInheritableStandardInput) {
   for (const Case& c : cases) {
     EXPECT_EQ(choose(c.log, c.input, c.input_inheritable), c.chosen) << c.name;
   }
+}
+
+// The flag is read from the handle itself: real events, one made
+// inheritable and one not, and the two values that are no handle.
+TEST(InheritedHandles, InheritableIsTheHandlesOwnFlag) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE inheritable = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+  HANDLE private_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(inheritable, nullptr);
+  ASSERT_NE(private_event, nullptr);
+  EXPECT_TRUE(handle_is_inheritable(inheritable));
+  EXPECT_FALSE(handle_is_inheritable(private_event));
+  EXPECT_FALSE(handle_is_inheritable(nullptr));
+  EXPECT_FALSE(handle_is_inheritable(INVALID_HANDLE_VALUE));
+  CloseHandle(inheritable);
+  CloseHandle(private_event);
 }
 
 }  // namespace
