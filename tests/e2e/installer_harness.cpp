@@ -272,6 +272,7 @@ void InstallerTest::remove_footprint() {
   remove_tree(install_);
   remove_tree(install_ + L".old-1");
   remove_tree(programs_ + L"\\Velmarrow Beta");
+  remove_tree(programs_ + L"\\Velmarrow2");
   DeleteFileW(shortcut_.c_str());
   delete_user_key(kKey);
   delete_user_key(kSiblingKey);
