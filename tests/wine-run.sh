@@ -60,6 +60,11 @@ case "$1" in
         </dev/null >/dev/null 2>&1
     fi
     STANDIN_WINDOW=1 "$wine" "$2" </dev/null >/dev/null 2>&1
+    # Wine closes the desktop, and ends its process, a moment after the last
+    # program on it has gone; the next box would start it again, inside a
+    # test, holding that test's output, and crash there if it crashes. One
+    # program stays on it until the server is stopped.
+    STANDIN_WINDOW=1 STANDIN_SLEEP_MS=86400000 "$wine" "$2" </dev/null >/dev/null 2>&1 &
     exit 0 ;;
   --stop-server) exec wineserver -k ;;
 esac

@@ -8,7 +8,8 @@
 //   STANDIN_SLEEP_MS how long to stay alive
 //   STANDIN_EXIT     its exit code
 //   STANDIN_WINDOW   when set, opens a window for a moment, so that Wine
-//                    starts its desktop and helper processes
+//                    starts its desktop and helper processes, then stays
+//                    STANDIN_SLEEP_MS on that desktop, which keeps it open
 //   STANDIN_STARTED  file to write, as decimal text, the QueryPerformanceCounter
 //                    value at the top of wWinMain
 //   STANDIN_ENDED    file to write, likewise, the value just before it returns
@@ -116,6 +117,8 @@ int run() {
     while (GetMessageW(&message, nullptr, 0, 0) && message.message != WM_TIMER) DispatchMessageW(&message);
     DestroyWindow(window);
     KillTimer(nullptr, timer);
+    const std::wstring stay = variable(L"STANDIN_SLEEP_MS");
+    if (!stay.empty()) Sleep(static_cast<DWORD>(_wtoi(stay.c_str())));
     return 0;
   }
   const std::wstring record_path = variable(L"STANDIN_RECORD");
