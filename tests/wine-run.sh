@@ -42,10 +42,29 @@ case "$1" in
   # on demand, and those inherit the output of whichever process asked first:
   # a test would then seem to run until the server ends. Start them here,
   # with no output to hold, before any test runs.
-  # usage: wine-run.sh PREFIX --start-server WINDOWED_PROGRAM.exe
+  # A crashed program must end at once: Wine's debugger would wait for its
+  # crash dialog, which nobody can close under the null display, and hold the
+  # test's output until its timeout. Without the dialog that debugger reports
+  # to the program's own output and ends it; CRASH_REPORT.exe, registered as
+  # the debugger in its place, names the program on the test's output.
+  # usage: wine-run.sh PREFIX --start-server WINDOWED_PROGRAM.exe [CRASH_REPORT.exe]
   --start-server)
     wineserver -p </dev/null >/dev/null 2>&1
+    "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >/dev/null 2>&1
+    if [ -n "${3:-}" ]; then
+      debugger="\"Z:$(printf '%s' "$3" | tr / '\\')\" %ld %ld"
+      "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+        /d "$debugger" /f </dev/null >/dev/null 2>&1
+      "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f \
+        </dev/null >/dev/null 2>&1
+    fi
     STANDIN_WINDOW=1 "$wine" "$2" </dev/null >/dev/null 2>&1
+    # Wine closes the desktop, and ends its process, a moment after the last
+    # program on it has gone; the next box would start it again, inside a
+    # test, holding that test's output, and crash there if it crashes. One
+    # program stays on it until the server is stopped.
+    STANDIN_WINDOW=1 STANDIN_SLEEP_MS=86400000 "$wine" "$2" </dev/null >/dev/null 2>&1 &
     exit 0 ;;
   --stop-server) exec wineserver -k ;;
 esac

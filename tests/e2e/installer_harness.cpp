@@ -294,6 +294,7 @@ void InstallerTest::remove_footprint() {
   remove_tree(install_);
   for (const wchar_t* beside : {L".new", L".old", L".old-1", L".old-2", L".old-3"}) remove_tree(install_ + beside);
   remove_tree(programs_ + L"\\Velmarrow Beta");
+  remove_tree(programs_ + L"\\Velmarrow2");
   DeleteFileW(shortcut_.c_str());
   delete_user_key(kKey);
   delete_user_key(kSiblingKey);

@@ -366,6 +366,51 @@ TEST_F(Launcher, LogHeldByAnotherProcessIsNotQuoted) {
   EXPECT_EQ(read_record(record_path())[L"cwd"][0], install_) << "the start itself goes on";
 }
 
+// A second start while the first one's application still runs and writes
+// cannot take the log over: that log stays whole, and the second start, its
+// application's output nowhere, quotes nothing.
+TEST_F(Launcher, SecondStartLeavesTheRunningApplicationsLogAlone) {
+  write_file(root_ + L"\\first.txt", "first application, still running\n");
+  tell_standin({record_path(), root_ + L"\\first.txt", L"", L"30000", L"0"});
+  const Outcome first = run_to_exit(launcher(), L"velmarrow.exe");
+  ASSERT_EQ(first.exit_code, 0u);
+  auto record = read_record(record_path());
+  ASSERT_EQ(record[L"pid"].size(), 1u);
+  const DWORD running = wcstoul(record[L"pid"][0].c_str(), nullptr, 10);
+
+  write_file(root_ + L"\\second.txt", "second application, ended early");
+  tell_standin({L"", root_ + L"\\second.txt", L"", L"", L"1"});
+  const Outcome second = run_to_exit(launcher(), L"velmarrow.exe");
+  const std::string log = read_file(log_path());
+  HANDLE java = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, running);
+  TerminateProcess(java, 0);
+  WaitForSingleObject(java, 5000);
+  CloseHandle(java);
+
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0], kClosedEarly);
+  EXPECT_EQ(second.exit_code, 1u);
+  EXPECT_EQ(log, "first application, still running\n");
+}
+
+// The box may stay open for long: meanwhile the log is the user's again, to
+// delete or to open alone.
+TEST_F(Launcher, LogIsFreeWhileTheBoxIsOpen) {
+  write_file(root_ + L"\\out.txt", "boom");
+  tell_standin({L"", root_ + L"\\out.txt", L"", L"", L"1"});
+  Started run = start(launcher(), L"velmarrow.exe");
+  HWND box = wait_for_box(run, 15000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box_text(box), kClosedEarly + L"\n\nboom");
+  HANDLE alone = CreateFileW(log_path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "opened without sharing, error " << GetLastError();
+  if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+  EXPECT_TRUE(DeleteFileW(log_path().c_str())) << "deleted, error " << GetLastError();
+  press(box, IDOK);
+  EXPECT_EQ(wait_for_exit(run, 10000), 1u);
+}
+
 TEST_F(Launcher, MissingRuntimeSaysTheFilesAreIncomplete) {
   DeleteFileW((install_ + L"\\runtime\\bin\\javaw.exe").c_str());
   const Outcome outcome = run_to_exit(launcher(), L"velmarrow.exe");

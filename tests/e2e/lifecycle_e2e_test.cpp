@@ -49,10 +49,18 @@ TEST_F(Lifecycle, InstallStartReinstallWhileRunningAndRemoveAsSettingsDoes) {
   ASSERT_TRUE(process_running(application));
 
   // Installed over while it runs: the application is ended, so that no file
-  // of the old installation is held, and the new one is complete.
+  // of the old installation is held, and the new one is complete. The
+  // runtime of the folder beside it, whose name only begins the same, runs on.
+  const std::wstring neighbour = programs_ + L"\\Velmarrow2\\runtime\\bin\\javaw.exe";
+  ASSERT_TRUE(copy_program(L"standin.exe", neighbour));
+  tell_standin({L"", L"", L"", L"120000", L""});
+  const DWORD neighbour_application = keep(start(neighbour, L"\"" + neighbour + L"\""));
+  tell_standin({});
+  ASSERT_TRUE(process_running(neighbour_application));
   ASSERT_EQ(run_setup(2, L"/S"), 0u);
   clock.done("silent install over the running application");
   EXPECT_FALSE(process_running(application));
+  EXPECT_TRUE(process_running(neighbour_application));
   Sleep(10000);
   expect_installation(install_, 2);
   clock.done("10 s later, checked");
@@ -124,6 +132,14 @@ TEST_F(Lifecycle, ChosenFolderEndsInVelmarrowAndRemovesCleanly) {
     EXPECT_FALSE(path_exists(previous)) << previous;
     previous = choice.installation;
   }
+
+  // The next installer without /D= upgrades the installation where it is,
+  // not a second one in the default folder.
+  version = 3 - version;
+  ASSERT_EQ(run_setup(version, L"/S"), 0u);
+  clock.done("silent install without /D=");
+  expect_installation(previous, version);
+  EXPECT_FALSE(path_exists(install_)) << install_;
 
   const Outcome removed = run_to_exit(L"", registered_string(L"QuietUninstallString"));
   EXPECT_EQ(removed.exit_code, 0u);

@@ -140,12 +140,17 @@ TEST_F(Uninstaller, YesEndsTheInstallationsProcessesAndRemovesIt) {
   copy_program(L"standin.exe", sibling + L"\\velmarrow.exe");
   copy_program(L"standin.exe", install_ + L"\\velmarrow.exe");
   copy_program(L"standin.exe", install_ + L"\\runtime\\bin\\java.exe");
+  // Windows names processes by their files, in the letter case of the file.
+  copy_program(L"standin.exe", install_ + L"\\runtime\\jre\\bin\\JAVAW.EXE");
+  copy_program(L"standin.exe", install_ + L"\\lib\\VELMARROW.EXE");
   const DWORD java = sleeper(install_ + L"\\runtime\\bin\\javaw.exe");
   const DWORD launcher = sleeper(install_ + L"\\velmarrow.exe");
+  const DWORD upper_java = sleeper(install_ + L"\\runtime\\jre\\bin\\JAVAW.EXE");
+  const DWORD upper_launcher = sleeper(install_ + L"\\lib\\VELMARROW.EXE");
   const DWORD other_java = sleeper(install_ + L"\\runtime\\bin\\java.exe");
   const DWORD sibling_java = sleeper(sibling + L"\\runtime\\bin\\javaw.exe");
   const DWORD sibling_launcher = sleeper(sibling + L"\\velmarrow.exe");
-  for (DWORD pid : {java, launcher, other_java, sibling_java, sibling_launcher}) {
+  for (DWORD pid : {java, launcher, upper_java, upper_launcher, other_java, sibling_java, sibling_launcher}) {
     ASSERT_TRUE(process_running(pid));
   }
 
@@ -169,6 +174,8 @@ TEST_F(Uninstaller, YesEndsTheInstallationsProcessesAndRemovesIt) {
   // gone, and the install directory is still whole.
   EXPECT_FALSE(process_running(java));
   EXPECT_FALSE(process_running(launcher));
+  EXPECT_FALSE(process_running(upper_java));
+  EXPECT_FALSE(process_running(upper_launcher));
   EXPECT_TRUE(process_running(other_java));
   EXPECT_TRUE(process_running(sibling_java));
   EXPECT_TRUE(process_running(sibling_launcher));
@@ -176,10 +183,12 @@ TEST_F(Uninstaller, YesEndsTheInstallationsProcessesAndRemovesIt) {
   EXPECT_TRUE(user_key_exists(kSiblingKey));
   EXPECT_FALSE(path_exists(shortcut()));
   EXPECT_TRUE(path_exists(programs_ + L"\\Library by Velmarrow Beta.lnk"));
-  Sleep(1500);
+  // Longer than the removal waits before it deletes: it must not have started.
+  Sleep(6000);
   EXPECT_TRUE(path_exists(install_ + L"\\uninstall.exe"));
   EXPECT_TRUE(path_exists(install_ + L"\\velmarrow.exe"));
   EXPECT_TRUE(path_exists(install_ + L"\\runtime\\bin\\javaw.exe"));
+  EXPECT_TRUE(path_exists(install_ + L"\\resources"));
 
   press(done, IDOK);
   EXPECT_EQ(wait_for_exit(run, 10000), 0u);

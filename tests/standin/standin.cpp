@@ -10,10 +10,13 @@
 //   STANDIN_SLEEP_MS how long to stay alive
 //   STANDIN_EXIT     its exit code
 //   STANDIN_WINDOW   when set, opens a window for a moment, so that Wine
-//                    starts its desktop and helper processes
+//                    starts its desktop and helper processes, then stays
+//                    STANDIN_SLEEP_MS on that desktop, which keeps it open
 //   STANDIN_STARTED  file to write, as decimal text, the QueryPerformanceCounter
 //                    value at the top of wWinMain
 //   STANDIN_ENDED    file to write, likewise, the value just before it returns
+//   STANDIN_TRACE    file to append its pid and each step it reaches to, so
+//                    that a stand-in that crashed tells what it was doing
 #include <windows.h>
 #include <shellapi.h>
 #include <stdlib.h>
@@ -99,6 +102,19 @@ void record(const std::wstring& path) {
   CloseHandle(file);
 }
 
+// One line per step, appended; several stand-ins may share the file.
+void trace(const char* step) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"STANDIN_TRACE", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::string line = std::to_string(GetCurrentProcessId()) + " " + step + "\n";
+  write_bytes(file, line.data(), static_cast<DWORD>(line.size()));
+  CloseHandle(file);
+}
+
 int run() {
   if (!variable(L"STANDIN_WINDOW").empty()) {
     // A window of its own, gone again after 200 ms.
@@ -109,19 +125,25 @@ int run() {
     while (GetMessageW(&message, nullptr, 0, 0) && message.message != WM_TIMER) DispatchMessageW(&message);
     DestroyWindow(window);
     KillTimer(nullptr, timer);
+    const std::wstring stay = variable(L"STANDIN_SLEEP_MS");
+    if (!stay.empty()) Sleep(static_cast<DWORD>(_wtoi(stay.c_str())));
     return 0;
   }
   const std::wstring record_path = variable(L"STANDIN_RECORD");
   if (!record_path.empty()) record(record_path);
+  trace("recorded");
   const std::wstring output = variable(L"STANDIN_OUTPUT");
   if (!output.empty()) copy_file_to(GetStdHandle(STD_OUTPUT_HANDLE), output);
+  trace("output copied");
   const std::wstring error = variable(L"STANDIN_ERROR");
   if (!error.empty()) {
     const std::string bytes(error.begin(), error.end());
     write_bytes(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()));
   }
+  trace("error written");
   const std::wstring sleep = variable(L"STANDIN_SLEEP_MS");
   if (!sleep.empty()) Sleep(static_cast<DWORD>(_wtoi(sleep.c_str())));
+  trace("slept");
   const std::wstring code = variable(L"STANDIN_EXIT");
   return code.empty() ? 0 : static_cast<int>(wcstoul(code.c_str(), nullptr, 10));
 }
@@ -134,7 +156,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const LONGLONG started_at = counter_now();
   write_stamp(open_stamp(L"STANDIN_STARTED"), started_at);
   const HANDLE ended = open_stamp(L"STANDIN_ENDED");
+  trace("started");
   const int exit_code = run();
   write_stamp(ended, counter_now());
+  trace("returning");
   return exit_code;
 }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "handle_list_attribute.h"
 #include "inherited_handles.h"
 
 namespace {
@@ -53,6 +54,22 @@ TEST(InheritedHandles, OnlyTheLogAndARealInheritableStandardInput) {
     EXPECT_EQ(std::vector<HANDLE>(handles, handles + count), c.chosen) << c.name;
     EXPECT_EQ(inherited_standard_input(c.log, c.input, handles, count), c.passed_input) << c.name;
   }
+}
+
+// The flag is read from the handle itself: real events, one made
+// inheritable and one not, and the two values that are no handle.
+TEST(InheritedHandles, InheritableIsTheHandlesOwnFlag) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE inheritable = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+  HANDLE private_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(inheritable, nullptr);
+  ASSERT_NE(private_event, nullptr);
+  EXPECT_TRUE(handle_is_inheritable(inheritable));
+  EXPECT_FALSE(handle_is_inheritable(private_event));
+  EXPECT_FALSE(handle_is_inheritable(nullptr));
+  EXPECT_FALSE(handle_is_inheritable(INVALID_HANDLE_VALUE));
+  CloseHandle(inheritable);
+  CloseHandle(private_event);
 }
 
 }  // namespace
