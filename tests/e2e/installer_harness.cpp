@@ -257,6 +257,16 @@ HWND folder_box(HWND page) {
   return GetDlgItem(FindWindowExW(page, nullptr, L"#32770", nullptr), 1019);
 }
 
+DWORD close_completed_page(Started& setup) {
+  HWND done = wait_for_box(setup, 30000, kCompletedPage.c_str());
+  if (done == nullptr) {
+    wait_for_exit(setup, 0);
+    return STILL_ACTIVE;
+  }
+  press(done, IDOK);
+  return wait_for_exit(setup, 15000);
+}
+
 std::wstring window_text(HWND window) {
   wchar_t text[MAX_PATH] = L"";
   SendMessageW(window, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));

@@ -88,6 +88,10 @@ Started start_in_folder(const std::wstring& folder);
 // The folder box of the installer's directory page.
 HWND folder_box(HWND page);
 
+// Closes the interactive installer's last page and waits for it to exit;
+// its exit code, or STILL_ACTIVE when that page never came (it is then ended).
+DWORD close_completed_page(Started& setup);
+
 // A window's text, up to MAX_PATH characters.
 std::wstring window_text(HWND window);
 

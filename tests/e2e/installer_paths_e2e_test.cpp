@@ -139,10 +139,7 @@ TEST_F(InstallerPaths, DirectoryPageSaysWhichRuleAndLetsTheUserChooseAgain) {
   const std::wstring respelt = with_forward_slashes(registered_) + L". ";
   SendMessageW(folder_box(page), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(respelt.c_str()));
   press(page, IDOK);
-  HWND done = wait_for_box(interactive, 30000, kCompletedPage.c_str());
-  ASSERT_NE(done, nullptr);
-  press(done, IDOK);
-  EXPECT_EQ(wait_for_exit(interactive, 15000), 0u);
+  EXPECT_EQ(close_completed_page(interactive), 0u);
   expect_installation(registered_, 2);
 }
 

@@ -173,10 +173,7 @@ TEST_F(Lifecycle, InstallationInUseStaysWholeUntilItIsFree) {
   EXPECT_TRUE(tree_of(install_) == installed);
   wait_for_exit(processes_.back(), 0);
   press(in_use, IDRETRY);
-  HWND done = wait_for_box(interactive, 30000, kCompletedPage.c_str());
-  ASSERT_NE(done, nullptr);
-  press(done, IDOK);
-  EXPECT_EQ(wait_for_exit(interactive, 15000), 0u);
+  EXPECT_EQ(close_completed_page(interactive), 0u);
   expect_installation(install_, 2);
 }
 
@@ -237,10 +234,7 @@ TEST_F(Lifecycle, InteractiveSetupCancelsOrInstallsIntoTheTypedFolder) {
   ASSERT_NE(page, nullptr);
   SendMessageW(folder_box(page), WM_SETTEXT, 0, reinterpret_cast<LPARAM>((root_ + L"\\Typed Folder").c_str()));
   press(page, IDOK);
-  HWND done = wait_for_box(installed, 30000, kCompletedPage.c_str());
-  ASSERT_NE(done, nullptr);
-  press(done, IDOK);
-  EXPECT_EQ(wait_for_exit(installed, 15000), 0u);
+  EXPECT_EQ(close_completed_page(installed), 0u);
   expect_installation(root_ + L"\\Typed Folder\\Velmarrow", 1);
 }
 
