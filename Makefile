@@ -49,9 +49,11 @@ lint:
 	@cmake --preset clang >/dev/null
 	@clang-tidy -p build-clang --quiet $(PRODUCT_SOURCES) 2>/dev/null && echo "clang-tidy: no findings in $(words $(PRODUCT_SOURCES)) files"
 
-# Timings under Wine: launcher start, failure dialog, silent uninstall.
+# Timings under Wine: launcher start, failure dialog, silent uninstall; then
+# the installer around an image of a real application's size.
 bench: dist
 	@sh bench/run.sh $(BUILD_DIR)
+	@sh bench/installer.sh $(BUILD_DIR)
 
 # Screenshots of every message box, under Xvfb with Wine's X11 driver.
 dialogs: dist
