@@ -11,9 +11,6 @@ BUILD_DIR ?= build-$(PRESET)
 endif
 JOBS ?= 2
 PROGRAMS := velmarrow uninstall
-# The launcher loads user32 and shell32 only when a start needs them, so that
-# the usual start pays for neither.
-velmarrow_IMPORTS := KERNEL32.dll msvcrt.dll
 
 .PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign
 
@@ -39,11 +36,10 @@ dist: build
 	  sh tools/write-checksums.sh dist && echo "dist/SHA256SUMS" || exit 1; \
 	fi
 
-# The shipped programs first: x86-64 GUI, hardened, no resources, system DLLs only.
+# The suite as the test preset runs it (cmake --workflow --preset $(PRESET)),
+# the checks of the shipped programs and of dist/ among its tests.
 test: dist
-	@$(foreach p,$(PROGRAMS),sh tests/check-binary.sh x86_64-w64-mingw32-objdump $(BUILD_DIR)/bin/$(p).exe $($(p)_IMPORTS) &&) true
-	@if [ "$(PRESET)" = gcc ]; then sh tests/check-checksums.sh dist; fi
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@ctest --preset $(PRESET) --test-dir $(BUILD_DIR) -j $(JOBS)
 
 # clang-tidy over the shipped code, with the clang build's compile commands,
 # so it sees the Windows target exactly as that compiler does.
@@ -53,9 +49,11 @@ lint:
 	@cmake --preset clang >/dev/null
 	@clang-tidy -p build-clang --quiet $(PRODUCT_SOURCES) 2>/dev/null && echo "clang-tidy: no findings in $(words $(PRODUCT_SOURCES)) files"
 
-# Timings under Wine: launcher start, failure dialog, silent uninstall.
+# Timings under Wine: launcher start, failure dialog, silent uninstall; then
+# the installer around an image of a real application's size.
 bench: dist
 	@sh bench/run.sh $(BUILD_DIR)
+	@sh bench/installer.sh $(BUILD_DIR)
 
 # Screenshots of every message box, under Xvfb with Wine's X11 driver.
 dialogs: dist
