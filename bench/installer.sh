@@ -127,12 +127,13 @@ time_plain_copy() {
 }
 
 # One silent install into the bench folder; prints its seconds. The
-# installation must hold the image and the two programs.
+# installation must hold the image, the two programs and the list of the
+# files it brought.
 time_silent_install() {
   started=$(now_ns)
   wine "$work/velmarrow-setup.exe" /S "/D=$install_windows" || fail "the silent install exited $?"
   seconds=$(seconds_since "$started")
-  [ "$(files_in "$install_unix")" -eq $((image_files + 2)) ] || fail "the installation lacks files of the image"
+  [ "$(files_in "$install_unix")" -eq $((image_files + 3)) ] || fail "the installation lacks files of the image"
   echo "$seconds"
 }
 
