@@ -129,8 +129,8 @@ Section
   File /r "${APP_IMAGE}/*"
   File "${PROGRAMS}/${UNINSTALLER}"
   File "/oname=${FILE_LIST_NAME}" "${FILE_LIST}"
-  CreateDirectory "$INSTDIR${STAGING_SUFFIX}\lib"
-  CreateDirectory "$INSTDIR${STAGING_SUFFIX}\resources"
+  CreateDirectory "$Staging\lib"
+  CreateDirectory "$Staging\resources"
   ; Asked again: the application may have been started while the files
   ; were copied, and it must not write while the user's files are carried.
   Call AskToEndApplication
@@ -481,11 +481,13 @@ Function AskToEndApplication
   Pop $0
 FunctionEnd
 
-; The user cancelled: the installation stays as it is, the staging folder
-; goes, and Setup ends with exit code 1.
+; The user cancelled: the installation stays as it is, this run's staging
+; folder goes, and Setup ends with exit code 1.
 Function CancelSetup
   SetOutPath "$TEMP"
-  RMDir /r "$INSTDIR${STAGING_SUFFIX}"
+  ${If} $Staging != ""
+    RMDir /r "$Staging"
+  ${EndIf}
   SetErrorLevel 1
   Quit
 FunctionEnd

@@ -60,10 +60,6 @@ void wait_until_closed(HWND box) {
 
 class InstallerFaults : public InstallerTest {
  protected:
-  Started start_setup(int version, const std::wstring& arguments) {
-    return start(setup_program(version), L"\"" + setup_program(version) + L"\" " + arguments);
-  }
-
   // The application of the installation, running until the test ends it.
   Started start_application() {
     const std::wstring runtime = install_ + L"\\runtime\\bin\\javaw.exe";

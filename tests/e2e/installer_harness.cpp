@@ -22,6 +22,10 @@ std::wstring setup_program(int version) {
   return programs_directory() + L"\\velmarrow-setup-" + std::to_wstring(version) + L".exe";
 }
 
+Started start_setup(int version, const std::wstring& arguments) {
+  return start(setup_program(version), L"\"" + setup_program(version) + L"\" " + arguments);
+}
+
 std::wstring image_directory(int version) {
   return parent_of(programs_directory()) + L"\\lifecycle\\image-" + std::to_wstring(version);
 }
@@ -312,7 +316,7 @@ void InstallerTest::remove_footprint() {
 
 // Runs the installer of this version with these arguments; its exit code.
 DWORD InstallerTest::run_setup(int version, const std::wstring& arguments) {
-  Started setup = start(setup_program(version), L"\"" + setup_program(version) + L"\" " + arguments);
+  Started setup = start_setup(version, arguments);
   return wait_for_exit(setup, 60000);
 }
 

@@ -33,6 +33,9 @@ std::wstring parent_of(const std::wstring& path);
 // and that image.
 std::wstring setup_program(int version);
 std::wstring image_directory(int version);
+// Starts the installer of this version with these arguments (empty: as a
+// user runs it); process is null when it could not start.
+Started start_setup(int version, const std::wstring& arguments);
 
 // True when folder lies in this build tree's own Wine prefix: WINEPREFIX is
 // the build's, the folder's Unix path lies under it, and no folder on the way

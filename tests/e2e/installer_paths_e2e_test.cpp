@@ -113,9 +113,8 @@ TEST_F(InstallerPaths, DirectoryPageSaysWhichRuleAndLetsTheUserChooseAgain) {
   const std::wstring small_drive = environment_variable(L"VELMARROW_SMALL_DRIVE");
   if (!small_drive.empty()) rows.push_back({"on a full drive", small_drive + L"\\Apps", L"MB free"});
 
-  const std::wstring setup = setup_program(2);
   // Ended at the end of the test, whatever happened.
-  processes_.push_back(start(setup, L"\"" + setup + L"\""));
+  processes_.push_back(start_setup(2, L""));
   Started& interactive = processes_.back();
   HWND page = wait_for_box(interactive, 15000, kFolderPage.c_str());
   ASSERT_NE(page, nullptr);
