@@ -261,6 +261,24 @@ TEST_F(InstallerFaults, FullDiskLeavesTheInstallationAsItWas) {
   expect_removed(folder);
 }
 
+// A Setup that gives up while another is at work leaves the other's new
+// files alone. The test plays the other Setup: it holds Setup's lock, as the
+// one at work does, and has files in <target>.new. The silent Setup waits
+// two minutes for the lock before it gives up.
+TEST_F(InstallerFaults, SetupThatGivesUpLeavesAnotherSetupsFilesAlone) {
+  ASSERT_EQ(run_setup(1, L"/S"), 0u);
+  HANDLE other_setup = CreateMutexW(nullptr, TRUE, L"Local\\Library by Velmarrow Setup");
+  ASSERT_NE(other_setup, nullptr);
+  make_directories(install_ + L".new");
+  write_file(install_ + L".new\\being copied.txt", "another Setup's");
+  Started waiting = start_setup(2, L"/S");
+  EXPECT_EQ(wait_for_exit(waiting, 170000), kSetupAborted);
+  EXPECT_EQ(read_file(install_ + L".new\\being copied.txt"), "another Setup's");
+  CloseHandle(other_setup);
+  remove_tree(install_ + L".new");
+  expect_installation(install_, 1);
+}
+
 // Two installers at once: the second waits for the first, and the user is
 // left with one whole installation, of whichever finished last.
 TEST_F(InstallerFaults, TwoInstallersAtOnceLeaveOneWholeInstallation) {
