@@ -1,0 +1,1 @@
+// Until the engine has its first step.
