@@ -1,1 +1,0 @@
-// Until the engine has its first step.
