@@ -1,0 +1,31 @@
+// The questions and refusals an interactive Setup shows, in boxes titled
+// "Library by Velmarrow Setup" over the wizard. A silent Setup shows none:
+// each function then answers as an unattended run must.
+#pragma once
+
+#include <windows.h>
+
+// What the user answers when Setup has to end the application.
+enum class EndApplicationAnswer {
+  // Looks again, after the user has closed it.
+  kTryAgain,
+  // Setup ends it.
+  kContinue,
+  // Setup stops, nothing changed.
+  kCancel,
+};
+
+// Asks before ending the running application; keeping the work (Try Again) is
+// the default. Silent: kContinue, as the uninstaller ends it too. A box that
+// cannot be shown counts as Cancel.
+EndApplicationAnswer ask_to_end_application(HWND parent, bool silent);
+
+// Says what stands in the way and asks to retry once it is gone; true for
+// Retry. Silent, or a box that cannot be shown: false.
+bool ask_to_retry(HWND parent, bool silent, const wchar_t* text);
+
+// Says why Setup stops. Silent: nothing.
+void tell_why_setup_stops(HWND parent, bool silent, const wchar_t* text);
+
+// Shows the switches Setup takes, with version in the program's name.
+void show_setup_usage(HWND parent, const wchar_t* version);
