@@ -1,0 +1,509 @@
+#include "install_steps.h"
+
+#include "bounded_text.h"
+#include "carry.h"
+#include "exit_codes.h"
+#include "file_list.h"
+#include "folder_check.h"
+#include "installation_tree.h"
+#include "kill_point.h"
+#include "pending_removal.h"
+#include "process_sweep.h"
+#include "recovery.h"
+#include "registration.h"
+#include "setup_boxes.h"
+#include "setup_lock.h"
+#include "setup_log.h"
+#include "shortcut.h"
+
+namespace {
+
+constexpr size_t kMessageCapacity = 1024;
+constexpr const wchar_t* kLogFileName = L"Library by Velmarrow Setup.log";
+constexpr const wchar_t* kIconRelativePath = L"\\velmarrow.ico";
+constexpr const wchar_t* kFileListRelativePath = L"\\velmarrow-files.txt";
+// Another Setup is awaited this long before the user is asked.
+constexpr DWORD kOtherSetupWaitMilliseconds = 120000;
+// A running uninstall.exe of the installation is awaited this long.
+constexpr DWORD kUninstallerWaitMilliseconds = 15000;
+constexpr DWORD kUninstallerPollMilliseconds = 250;
+// An uninstaller's removal starts about 3 s after it has exited; ample.
+constexpr unsigned long kPendingRemovalWaitMilliseconds = 10000;
+constexpr unsigned long kRenameWaitMilliseconds = 5000;
+// Below this, a drive that made NSIS fail counts as full.
+constexpr unsigned long long kFullDriveBytes = 1024 * 1024;
+
+const wchar_t* const kUninstallerNames[1] = {kUninstallerFileName};
+
+// The log goes where /LOG= says, else into the user's temporary folder.
+void choose_log_path(const SetupSwitches& switches, PathBuffer& log) {
+  PathBuffer temporary;
+  log[0] = L'\0';
+  if (switches.log_given) {
+    const DWORD length = GetFullPathNameW(switches.log, kPathCapacity, log, nullptr);
+    if (length == 0 || length >= kPathCapacity) {
+      log[0] = L'\0';
+    }
+    return;
+  }
+  const DWORD length = GetTempPathW(kPathCapacity, temporary);
+  if (length > 0 && length < kPathCapacity) {
+    format_bounded(log, kPathCapacity, L"%ls%ls", temporary, kLogFileName);
+  }
+}
+
+// The registered installation as a folder check sees it: the one whose
+// registration is about to be committed counts.
+void check_folder(const Payload& payload, const wchar_t* typed, FolderCheckResult& result) {
+  PathBuffer registered;
+  default_install_folder(registered);
+  const FolderCheckContext context = {registered, payload.longest_path, payload.size_kib * 1024};
+  check_install_folder(typed, context, result);
+}
+
+int refuse_folder(const SetupRun& run, const FolderCheckResult& check) {
+  log_line(run.log, L"Refused the folder (exit code %d): %ls", static_cast<int>(check.exit_code), check.text);
+  tell_why_setup_stops(run.parent, run.silent, check.text);
+  return check.exit_code;
+}
+
+void today_as_text(wchar_t* date, size_t capacity) {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  format_bounded(date, capacity, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+}
+
+// Waits for another Setup to finish; interactive, the user may wait again.
+int wait_for_other_setup(const SetupRun& run) {
+  if (take_setup_lock(0) == SetupLock::kHeld) {
+    return kGoOn;
+  }
+  report_step(run, L"Waiting for another Setup of Library by Velmarrow to finish");
+  for (;;) {
+    if (take_setup_lock(kOtherSetupWaitMilliseconds) != SetupLock::kBusy) {
+      return kGoOn;
+    }
+    if (!ask_to_retry(run.parent, run.silent,
+                      L"Another Setup of Library by Velmarrow is at work. Let it finish and click Retry.")) {
+      log_line(run.log, L"Another Setup of Library by Velmarrow is still at work.");
+      return kExitOtherSetupAtWork;
+    }
+  }
+}
+
+// A running uninstall.exe of the installation has it removed a few seconds
+// after it exits: renaming the folder away instead would let that removal
+// delete the new installation.
+int wait_for_uninstaller(const SetupRun& run, const wchar_t* target) {
+  wchar_t text[kMessageCapacity];
+  for (;;) {
+    for (DWORD waited = 0; waited < kUninstallerWaitMilliseconds; waited += kUninstallerPollMilliseconds) {
+      if (sweep_processes(target, kUninstallerNames, 1, SweepAction::kCount) == 0) {
+        return kGoOn;
+      }
+      if (waited == 0) {
+        report_step(run, L"Waiting for the uninstaller of Library by Velmarrow to finish");
+      }
+      Sleep(kUninstallerPollMilliseconds);
+    }
+    format_bounded(text, kMessageCapacity,
+                   L"Library by Velmarrow in %ls is being uninstalled. Close the uninstaller's window and click "
+                   L"Retry.",
+                   target);
+    if (!ask_to_retry(run.parent, run.silent, text)) {
+      log_line(run.log, L"The uninstaller of the installation in %ls is still running.", target);
+      return kExitUninstallerRunning;
+    }
+  }
+}
+
+void wait_for_pending_removal(const SetupRun& run, const wchar_t* target) {
+  if (!is_folder_removal_pending(target)) {
+    return;
+  }
+  report_step(run, L"Waiting for the removal of the previous installation to finish");
+  if (!wait_until_gone(target, kPendingRemovalWaitMilliseconds)) {
+    log_line(run.log, L"%ls is still there after its removal was awaited.", target);
+  }
+}
+
+void log_decision(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
+  if (plan.install.move_from_registered) {
+    log_line(run.log, L"Moving the installation from %ls to %ls.", plan.registered, target);
+  } else if (plan.install.replace_target) {
+    log_line(run.log, L"Installing over the installation in %ls.", target);
+  } else {
+    log_line(run.log, L"Installing afresh into %ls.", target);
+  }
+}
+
+// This run's new files go, so that the next run lays them out afresh.
+void discard_new_files(const SetupRun& run, const wchar_t* target) {
+  PathBuffer staging;
+  leave_install_folders();
+  if (compose_beside(staging, target, L".new")) {
+    delete_installation_folder(run, staging);
+  }
+}
+
+void report_carried_file(const wchar_t* relative_path, const wchar_t* carried_as, void* context) {
+  const SetupRun& run = *static_cast<const SetupRun*>(context);
+  wchar_t text[kMessageCapacity];
+  if (format_bounded(text, kMessageCapacity, L"Keeping your file %ls", relative_path)) {
+    show_step(run.page, text);
+  }
+  log_line(run.log, L"Kept the user's file %ls as %ls.", relative_path, carried_as);
+}
+
+// Carries the user's files of from into staging. Returns kGoOn, or the exit
+// code after saying why and discarding the new files.
+int carry_from(const SetupRun& run, const wchar_t* from, const wchar_t* target, const FileList& list,
+               CarryMode mode, unsigned long& carried) {
+  PathBuffer staging;
+  CarryOutcome outcome = {};
+  wchar_t text[kMessageCapacity];
+  compose_beside(staging, target, L".new");
+  if (carry_users_files(from, staging, list, mode, report_carried_file, const_cast<SetupRun*>(&run), outcome)) {
+    carried += outcome.carried;
+    return kGoOn;
+  }
+  if (outcome.disk_full) {
+    format_bounded(text, kMessageCapacity,
+                   L"The drive of %ls is full: Setup could not keep %ls in the new installation. Nothing has "
+                   L"been changed.\r\n\r\nFree some space on the drive and run Setup again.",
+                   target, outcome.failed_path);
+  } else {
+    format_bounded(text, kMessageCapacity,
+                   L"Setup could not keep %ls in the new installation (error %lu). Nothing has been changed.",
+                   outcome.failed_path, outcome.error);
+  }
+  log_line(run.log, L"%ls", text);
+  tell_why_setup_stops(run.parent, run.silent, text);
+  discard_new_files(run, target);
+  return outcome.disk_full ? kExitDiskFull : kExitFileNotWritten;
+}
+
+int carry_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask, const wchar_t* target,
+                 const FileList& list, unsigned long& carried) {
+  PathBuffer legacy;
+  wchar_t suffix[16];
+  for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
+    if (((mask >> (number - 1)) & 1U) == 0 || !format_bounded(suffix, 16, L".old-%d", number) ||
+        !compose_beside(legacy, folder, suffix)) {
+      continue;
+    }
+    const int result = carry_from(run, legacy, target, list, CarryMode::kFinishMove, carried);
+    if (result != kGoOn) {
+      return result;
+    }
+  }
+  return kGoOn;
+}
+
+void delete_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask) {
+  PathBuffer legacy;
+  wchar_t suffix[16];
+  for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
+    if (((mask >> (number - 1)) & 1U) != 0 && format_bounded(suffix, 16, L".old-%d", number) &&
+        compose_beside(legacy, folder, suffix)) {
+      delete_installation_folder(run, legacy);
+    }
+  }
+}
+
+// Gives up a run whose registration is staged: the staged key goes first,
+// so that no later run takes it for a swap that happened.
+int give_up_staged(const SetupRun& run, const wchar_t* target, int exit_code) {
+  discard_staged_registration(kProductRegistration);
+  discard_new_files(run, target);
+  return exit_code;
+}
+
+// Sets the installation aside; interactive, the user may close what holds it.
+int set_aside_installation(const SetupRun& run, const wchar_t* target, const wchar_t* set_aside) {
+  wchar_t text[kMessageCapacity];
+  unsigned long error = 0;
+  for (;;) {
+    const int ended = end_application(run, target, nullptr);
+    if (ended != kGoOn) {
+      return give_up_staged(run, target, ended);
+    }
+    if (rename_folder_with_retry(target, set_aside, kRenameWaitMilliseconds, error)) {
+      return kGoOn;
+    }
+    format_bounded(text, kMessageCapacity,
+                   L"Library by Velmarrow in %ls is in use by another program. Close it and click Retry.", target);
+    log_line(run.log, L"Could not set %ls aside (error %lu): a program is using it.", target, error);
+    if (!ask_to_retry(run.parent, run.silent, text)) {
+      return give_up_staged(run, target, kExitInstallationInUse);
+    }
+  }
+}
+
+// The two renames: the installation aside, the new files into its place.
+int swap_in_new_files(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
+  PathBuffer staging;
+  PathBuffer set_aside;
+  wchar_t text[kMessageCapacity];
+  unsigned long error = 0;
+  compose_beside(staging, target, L".new");
+  compose_beside(set_aside, target, L".old");
+  if (plan.install.replace_target) {
+    const int result = set_aside_installation(run, target, set_aside);
+    if (result != kGoOn) {
+      return result;
+    }
+    reach_kill_point(L"set-aside");
+  }
+  if (plan.install.clear_target && !delete_installation_folder(run, target)) {
+    return give_up_staged(run, target, kExitInstallationInUse);
+  }
+  if (rename_folder_with_retry(staging, target, kRenameWaitMilliseconds, error)) {
+    reach_kill_point(L"swapped");
+    return kGoOn;
+  }
+  log_line(run.log, L"Could not move %ls into place (error %lu).", staging, error);
+  if (plan.install.replace_target) {
+    rename_folder_with_retry(set_aside, target, kRenameWaitMilliseconds, error);
+  }
+  format_bounded(text, kMessageCapacity, L"Setup could not move the new files into %ls. Nothing has been changed.",
+                 target);
+  tell_why_setup_stops(run.parent, run.silent, text);
+  return give_up_staged(run, target, kExitInstallationInUse);
+}
+
+bool stage_new_registration(const SetupRun& run, const Payload& payload, const wchar_t* target,
+                            const RunPlan& plan) {
+  PathBuffer icon;
+  wchar_t date[16];
+  RegistrationValues values = {};
+  compose_beside(icon, target, kIconRelativePath);
+  today_as_text(date, 16);
+  const RegistrationInputs inputs = {target,
+                                     payload.version,
+                                     payload.publisher,
+                                     payload.url,
+                                     icon,
+                                     static_cast<unsigned long>(payload.size_kib),
+                                     date,
+                                     plan.install.move_from_registered ? plan.registered : L""};
+  if (!compose_registration_values(inputs, values)) {
+    log_line(run.log, L"The registration for %ls does not compose.", target);
+    return false;
+  }
+  const RegistryOutcome staged = stage_registration(kProductRegistration, values);
+  if (!staged.ok) {
+    log_line(run.log, L"Could not stage the registration (%ls, error %lu).", staged.step, staged.error);
+  }
+  return staged.ok;
+}
+
+void write_shortcut_for(const SetupRun& run, const wchar_t* target) {
+  PathBuffer icon;
+  compose_beside(icon, target, kIconRelativePath);
+  const ShortcutInputs inputs = {target, icon, 0};
+  const ShortcutResult written = write_start_menu_shortcut(inputs);
+  if (written.written < 0) {
+    log_line(run.log, L"Could not write the Start Menu shortcut (error 0x%08lX).",
+             static_cast<unsigned long>(written.written));
+  } else if (written.identity < 0) {
+    log_line(run.log, L"The shortcut does not carry the taskbar identity (error 0x%08lX).",
+             static_cast<unsigned long>(written.identity));
+  }
+}
+
+}  // namespace
+
+int begin_setup(HWND parent, const Payload& payload, const wchar_t* default_folder, SetupSwitches& switches,
+                PathBuffer& log, PathBuffer& folder) {
+  FolderCheckResult check = {};
+  PathBuffer registered;
+  wchar_t first_line[kMessageCapacity];
+
+  read_setup_switches(setup_command_tail(GetCommandLineW()), switches);
+  choose_log_path(switches, log);
+  format_bounded(first_line, kMessageCapacity, L"Library by Velmarrow Setup %ls", payload.version);
+  start_setup_log(log, first_line);
+  log_line(log, L"Command line: %ls", GetCommandLineW());
+  const SetupRun run = {parent, switches.silent, log, {}};
+  if (switches.usage) {
+    if (switches.silent) {
+      log_line(log, L"/? asks for the usage, which a silent Setup cannot show (exit code %d).",
+               static_cast<int>(kExitInvalidParameter));
+      return kExitInvalidParameter;
+    }
+    show_setup_usage(parent, payload.version);
+    return kExitInstalled;
+  }
+  default_install_folder(registered);
+  const wchar_t* typed = switches.folder_given ? switches.folder : registered[0] != L'\0' ? registered : default_folder;
+  check_folder(payload, typed, check);
+  format_bounded(folder, kPathCapacity, L"%ls", check.folder[0] != L'\0' ? check.folder : typed);
+  if (check.refusal != FolderRefusal::kNone && run.silent) {
+    return refuse_folder(run, check);
+  }
+  log_line(log, L"Folder: %ls", folder);
+  return kGoOn;
+}
+
+bool accept_folder_page(const SetupRun& run, const Payload& payload, const wchar_t* typed, PathBuffer& folder) {
+  FolderCheckResult check = {};
+  check_folder(payload, typed, check);
+  if (check.refusal != FolderRefusal::kNone) {
+    refuse_folder(run, check);
+    return false;
+  }
+  format_bounded(folder, kPathCapacity, L"%ls", check.folder);
+  log_line(run.log, L"Folder chosen: %ls", folder);
+  return true;
+}
+
+int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* target, RunPlan& plan) {
+  FolderCheckResult check = {};
+  RecoveryOutcome recovered = {};
+  wchar_t text[kMessageCapacity];
+  plan = {};
+
+  int result = wait_for_other_setup(run);
+  if (result != kGoOn) {
+    return result;
+  }
+  // Checked again: the registered installation may have moved since the page.
+  check_folder(payload, target, check);
+  if (check.refusal != FolderRefusal::kNone) {
+    return refuse_folder(run, check);
+  }
+  if ((result = wait_for_uninstaller(run, target)) != kGoOn) {
+    return result;
+  }
+  wait_for_pending_removal(run, target);
+  if ((result = finish_interrupted_runs(run, target, recovered)) != kGoOn) {
+    return result;
+  }
+  const bool elsewhere = recovered.registered.exists && recovered.registered.folder[0] != L'\0' &&
+                         !same_folder(recovered.registered.folder, target);
+  plan.install = plan_install(kind_of_folder(target), elsewhere,
+                              elsewhere ? kind_of_folder(recovered.registered.folder) : FolderKind::kAbsent);
+  if (plan.install.refusal_exit_code != 0) {
+    format_bounded(text, kMessageCapacity,
+                   L"%ls holds files that are not an installation of Library by Velmarrow.\r\n\r\nChoose another "
+                   L"folder.",
+                   target);
+    log_line(run.log, L"%ls", text);
+    tell_why_setup_stops(run.parent, run.silent, text);
+    return plan.install.refusal_exit_code;
+  }
+  if (elsewhere) {
+    format_bounded(plan.registered, kPathCapacity, L"%ls", recovered.registered.folder);
+  }
+  plan.legacy_beside_target = recovered.legacy_beside_target;
+  plan.legacy_beside_registered = elsewhere ? recovered.legacy_beside_registered : 0;
+  if ((result = end_application(run, target, plan.install.move_from_registered ? plan.registered : nullptr)) !=
+      kGoOn) {
+    return result;
+  }
+  if (plan.install.clear_registered) {
+    delete_installation_folder(run, plan.registered);
+  }
+  log_decision(run, target, plan);
+  report_step(run, L"Copying the new files");
+  return kGoOn;
+}
+
+int carry_into_new_files(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
+  PathBuffer list_path;
+  FileList list = {};
+  unsigned long error = 0;
+  unsigned long carried = 0;
+
+  // Asked again: the application may have been started while the new files
+  // were laid out, and it must not write while its user's files are carried.
+  int result = end_application(run, target, plan.install.move_from_registered ? plan.registered : nullptr);
+  if (result != kGoOn) {
+    discard_new_files(run, target);
+    return result;
+  }
+  if (!compose_beside(list_path, target, L".new") || !compose_beside(list_path, list_path, kFileListRelativePath) ||
+      read_file_list(list_path, list, error) != FileListRead::kRead) {
+    log_line(run.log, L"Cannot read the new files' list %ls (error %lu).", list_path, error);
+    discard_new_files(run, target);
+    return kExitFileNotWritten;
+  }
+  if (plan.install.replace_target) {
+    result = carry_from(run, target, target, list, CarryMode::kIntoNewFiles, carried);
+  }
+  if (result == kGoOn && plan.install.move_from_registered) {
+    result = carry_from(run, plan.registered, target, list, CarryMode::kIntoNewFiles, carried);
+  }
+  if (result == kGoOn) {
+    result = carry_legacy(run, target, plan.legacy_beside_target, target, list, carried);
+  }
+  if (result == kGoOn && plan.legacy_beside_registered != 0) {
+    result = carry_legacy(run, plan.registered, plan.legacy_beside_registered, target, list, carried);
+  }
+  free_file_list(list);
+  if (result == kGoOn) {
+    log_line(run.log, L"Kept %lu file(s) of the user's.", carried);
+  }
+  return result;
+}
+
+int commit_install(const SetupRun& run, const Payload& payload, const wchar_t* target, const RunPlan& plan) {
+  PathBuffer staging;
+  PathBuffer set_aside;
+  PathFailure failed = {};
+
+  leave_install_folders();
+  compose_beside(staging, target, L".new");
+  compose_beside(set_aside, target, L".old");
+  report_step(run, L"Saving the new files");
+  if (!flush_tree(staging, failed)) {
+    log_line(run.log, L"Could not save %ls to the drive (error %lu).", failed.path, failed.error);
+    discard_new_files(run, target);
+    return is_disk_full_error(failed.error) ? kExitDiskFull : kExitFileNotWritten;
+  }
+  if (!stage_new_registration(run, payload, target, plan)) {
+    return give_up_staged(run, target, kExitFileNotWritten);
+  }
+  reach_kill_point(L"registration-staged");
+  int result = swap_in_new_files(run, target, plan);
+  if (result != kGoOn) {
+    return result;
+  }
+  write_shortcut_for(run, target);
+  reach_kill_point(L"shortcut-written");
+  const RegistryOutcome committed = commit_staged_registration(kProductRegistration);
+  if (!committed.ok) {
+    log_line(run.log, L"Could not register the installation (%ls, error %lu); the next Setup does.",
+             committed.step, committed.error);
+    return kExitFileNotWritten;
+  }
+  if (plan.install.move_from_registered) {
+    finish_move(run);
+  }
+  if (plan.install.replace_target) {
+    report_step(run, L"Removing the previous version");
+    delete_installation_folder(run, set_aside);
+  }
+  delete_legacy(run, target, plan.legacy_beside_target);
+  if (plan.legacy_beside_registered != 0) {
+    delete_legacy(run, plan.registered, plan.legacy_beside_registered);
+  }
+  log_line(run.log, L"Installed Library by Velmarrow %ls into %ls (exit code 0).", payload.version, target);
+  report_step(run, L"Completed");
+  return kExitInstalled;
+}
+
+int abandon_install(const SetupRun& run, const wchar_t* target) {
+  ULARGE_INTEGER free_bytes = {};
+  PathBuffer staging;
+  compose_beside(staging, target, L".new");
+  // Asked before the new files go, which frees the drive again.
+  const bool full = GetDiskFreeSpaceExW(staging, &free_bytes, nullptr, nullptr) != 0 &&
+                    free_bytes.QuadPart < kFullDriveBytes;
+  discard_new_files(run, target);
+  const int exit_code = full ? kExitDiskFull : kExitFileNotWritten;
+  log_line(run.log, L"Setup could not write the new files into %ls%ls (exit code %d). Nothing has been changed.",
+           staging, full ? L": the drive is full" : L"", exit_code);
+  return exit_code;
+}

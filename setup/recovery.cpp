@@ -1,0 +1,255 @@
+#include "recovery.h"
+
+#include "bounded_text.h"
+#include "carry.h"
+#include "exit_codes.h"
+#include "file_list.h"
+#include "installation_tree.h"
+#include "kill_point.h"
+#include "process_sweep.h"
+#include "setup_boxes.h"
+#include "setup_log.h"
+#include "shortcut.h"
+
+namespace {
+
+// A folder set aside or staged may be held a moment by a process just ended,
+// or a scanner reading the new files.
+constexpr unsigned long kRenameWaitMilliseconds = 5000;
+constexpr size_t kMessageCapacity = 1024;
+
+// The folder in the spelling Windows uses, so that one folder never counts as two.
+void normalise_folder(const wchar_t* folder, PathBuffer& out) {
+  out[0] = L'\0';
+  if (folder[0] == L'\0') {
+    return;
+  }
+  const DWORD length = GetFullPathNameW(folder, kPathCapacity, out, nullptr);
+  if (length == 0 || length >= kPathCapacity) {
+    format_bounded(out, kPathCapacity, L"%ls", folder);
+  }
+}
+
+// Says that a program holds folder, which this run must clear first.
+int stop_for_held_folder(const SetupRun& run, const wchar_t* folder) {
+  wchar_t text[kMessageCapacity];
+  format_bounded(text, kMessageCapacity,
+                 L"Setup cannot finish what an earlier Setup left in %ls, because a program is using it. Close "
+                 L"that program and run Setup again.",
+                 folder);
+  log_line(run.log, L"%ls", text);
+  tell_why_setup_stops(run.parent, run.silent, text);
+  return kExitInstallationInUse;
+}
+
+// The staged registration's run swapped its folder in: the registration
+// follows, and so does the shortcut, which that run wrote after the swap.
+void commit_interrupted_registration(const SetupRun& run, const wchar_t* folder) {
+  PathBuffer icon;
+  const RegistryOutcome committed = commit_staged_registration(kProductRegistration);
+  if (!committed.ok) {
+    log_line(run.log, L"Could not register the installation in %ls (%ls, error %lu).", folder, committed.step,
+             committed.error);
+    return;
+  }
+  log_line(run.log, L"An earlier Setup was killed after it had moved its new files into %ls: registered them.",
+           folder);
+  compose_beside(icon, folder, L"\\velmarrow.ico");
+  const ShortcutInputs shortcut = {folder, path_exists(icon) ? icon : L"", 0};
+  write_start_menu_shortcut(shortcut);
+}
+
+// A registration staged and not committed, and a commit cut short.
+bool settle_staged_registration(const SetupRun& run) {
+  RegistrationState state = {};
+  RegisteredInstallation registered = {};
+  PathBuffer staging;
+  bool finished = false;
+
+  if (!read_registered_installation(state, registered)) {
+    return false;
+  }
+  if (state.registered.exists && state.registered.hidden && !state.staged.exists) {
+    finish_registration_commit(kProductRegistration, finished);
+  }
+  const wchar_t* folder = state.staged.install_location;
+  const bool staging_present = compose_beside(staging, folder, L".new") && path_exists(staging);
+  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : kind_of_folder(folder);
+  switch (decide_staged_registration(state.staged.exists, state.staged.complete, kind, staging_present)) {
+    case StagedDecision::kNothing:
+      break;
+    case StagedDecision::kCommit:
+      commit_interrupted_registration(run, folder);
+      break;
+    case StagedDecision::kDiscard:
+      log_line(run.log, L"An earlier Setup into %ls did not get as far as moving its new files in: its "
+                        L"registration goes.", folder);
+      discard_staged_registration(kProductRegistration);
+      break;
+  }
+  return true;
+}
+
+// Deletes the previous installer's folders named in mask; they are carried from first.
+BesideState read_beside_state(const wchar_t* folder) {
+  BesideState state = {};
+  PathBuffer beside;
+  state.folder = kind_of_folder(folder);
+  state.staging = compose_beside(beside, folder, L".new") ? kind_of_folder(beside) : FolderKind::kAbsent;
+  state.set_aside = compose_beside(beside, folder, L".old") ? kind_of_folder(beside) : FolderKind::kAbsent;
+  find_legacy_set_asides(folder, state.legacy_present, state.legacy_whole);
+  return state;
+}
+
+bool put_back(const SetupRun& run, const wchar_t* set_aside, const wchar_t* folder) {
+  unsigned long error = 0;
+  if (!rename_folder_with_retry(set_aside, folder, kRenameWaitMilliseconds, error)) {
+    log_line(run.log, L"Could not put %ls back as %ls (error %lu).", set_aside, folder, error);
+    return false;
+  }
+  log_line(run.log, L"Put the installation in %ls back in its place, %ls.", set_aside, folder);
+  return true;
+}
+
+// The folders beside one folder. Returns kGoOn or the exit code.
+int recover_beside(const SetupRun& run, const wchar_t* folder, uint64_t& legacy_to_carry) {
+  PathBuffer beside;
+  wchar_t suffix[16];
+  const BesidePlan plan = plan_beside_recovery(read_beside_state(folder));
+  legacy_to_carry = plan.delete_legacy;
+  if (plan.clear_folder && !delete_installation_folder(run, folder)) {
+    return stop_for_held_folder(run, folder);
+  }
+  if (plan.put_back != 0) {
+    if (plan.put_back < 0) {
+      format_bounded(suffix, 16, L".old");
+    } else {
+      format_bounded(suffix, 16, L".old-%d", plan.put_back);
+    }
+    if (!compose_beside(beside, folder, suffix) || !put_back(run, beside, folder)) {
+      return stop_for_held_folder(run, beside);
+    }
+  }
+  if (plan.delete_staging && compose_beside(beside, folder, L".new")) {
+    log_line(run.log, L"Deleting %ls, the new files of an earlier Setup that did not finish.", beside);
+    if (!delete_installation_folder(run, beside)) {
+      return stop_for_held_folder(run, beside);
+    }
+  }
+  if (plan.delete_set_aside && compose_beside(beside, folder, L".old")) {
+    log_line(run.log, L"Deleting %ls, an installation an earlier Setup replaced.", beside);
+    if (!delete_installation_folder(run, beside)) {
+      return stop_for_held_folder(run, beside);
+    }
+  }
+  return kGoOn;
+}
+
+// The old folder of a move, on record until it is gone.
+int finish_moved_from(const SetupRun& run) {
+  RegistrationState state = {};
+  RegisteredInstallation registered = {};
+  FileList list = {};
+  CarryOutcome carried = {};
+  unsigned long error = 0;
+  PathBuffer list_path;
+
+  if (!read_registered_installation(state, registered)) {
+    return kGoOn;
+  }
+  const wchar_t* moved_from = state.registered.moved_from;
+  const bool recorded = state.registered.exists && moved_from[0] != L'\0';
+  const bool may_remove = recorded && may_remove_old_folder(moved_from, registered.folder);
+  const FolderKind kind = recorded ? kind_of_folder(moved_from) : FolderKind::kAbsent;
+  const MovedFromDecision decision =
+      decide_moved_from(recorded, may_remove, kind, recorded ? kind_of_folder(registered.folder) : FolderKind::kAbsent);
+  if (decision == MovedFromDecision::kNothing) {
+    return kGoOn;
+  }
+  if (decision == MovedFromDecision::kForget) {
+    log_line(run.log, L"The folder %ls an earlier move left is not removed: it is gone, or no longer only ours.",
+             moved_from);
+    delete_moved_from(kProductRegistration);
+    return kGoOn;
+  }
+  if (is_installation_kind(kind)) {
+    compose_beside(list_path, registered.folder, L"\\velmarrow-files.txt");
+    if (read_file_list(list_path, list, error) != FileListRead::kRead) {
+      log_line(run.log, L"Cannot read %ls (error %lu): the old folder %ls stays for now.", list_path, error,
+               moved_from);
+      return kGoOn;
+    }
+    const bool ok = carry_users_files(moved_from, registered.folder, list, CarryMode::kFinishMove, nullptr, nullptr,
+                                      carried);
+    free_file_list(list);
+    if (!ok) {
+      log_line(run.log, L"Could not keep %ls (error %lu): the old folder %ls stays for now.", carried.failed_path,
+               carried.error, moved_from);
+      return kGoOn;
+    }
+    log_line(run.log, L"Kept %lu file(s) of the user's that were new in %ls.", carried.carried, moved_from);
+  }
+  sweep_processes(moved_from, kApplicationProgramNames, 2, SweepAction::kEndAndWait);
+  report_step(run, L"Removing the previous version from its old folder");
+  if (!delete_installation_folder(run, moved_from)) {
+    return kGoOn;
+  }
+  reach_kill_point(L"moved-from-deleted");
+  delete_moved_from(kProductRegistration);
+  log_line(run.log, L"Removed %ls, the folder the installation moved from.", moved_from);
+  return kGoOn;
+}
+
+}  // namespace
+
+bool same_folder(const wchar_t* first, const wchar_t* second) {
+  return first[0] != L'\0' && CompareStringOrdinal(first, -1, second, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool read_registered_installation(RegistrationState& state, RegisteredInstallation& registered) {
+  registered = {};
+  if (!read_registration_state(kProductRegistration, state).ok) {
+    return false;
+  }
+  registered.exists = state.registered.exists;
+  normalise_folder(state.registered.install_location, registered.folder);
+  normalise_folder(state.staged.install_location, state.staged.install_location);
+  return true;
+}
+
+void default_install_folder(PathBuffer& out) {
+  RegistrationState state = {};
+  RegisteredInstallation registered = {};
+  PathBuffer staging;
+  out[0] = L'\0';
+  if (!read_registered_installation(state, registered)) {
+    return;
+  }
+  const wchar_t* staged = state.staged.install_location;
+  const bool staging_present = compose_beside(staging, staged, L".new") && path_exists(staging);
+  if (staged[0] != L'\0' &&
+      decide_staged_registration(state.staged.exists, state.staged.complete, kind_of_folder(staged),
+                                 staging_present) == StagedDecision::kCommit) {
+    format_bounded(out, kPathCapacity, L"%ls", staged);
+    return;
+  }
+  format_bounded(out, kPathCapacity, L"%ls", registered.folder);
+}
+
+int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, RecoveryOutcome& outcome) {
+  RegistrationState state = {};
+  outcome = {};
+  if (!settle_staged_registration(run) || !read_registered_installation(state, outcome.registered)) {
+    log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
+    return kExitFileNotWritten;
+  }
+  int result = recover_beside(run, target, outcome.legacy_beside_target);
+  if (result == kGoOn && outcome.registered.exists && outcome.registered.folder[0] != L'\0' &&
+      !same_folder(outcome.registered.folder, target)) {
+    result = recover_beside(run, outcome.registered.folder, outcome.legacy_beside_registered);
+  }
+  if (result != kGoOn) {
+    return result;
+  }
+  return finish_moved_from(run);
+}

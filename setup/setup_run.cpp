@@ -1,0 +1,110 @@
+#include "setup_run.h"
+
+#include "bounded_text.h"
+#include "exit_codes.h"
+#include "installation_tree.h"
+#include "process_sweep.h"
+#include "setup_boxes.h"
+#include "setup_log.h"
+
+bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix) {
+  return format_bounded(out, kPathCapacity, L"%ls%ls", folder, suffix);
+}
+
+FolderKind kind_of_folder(const wchar_t* folder) {
+  switch (classify_folder_contents(folder)) {
+    case FolderContents::kAbsent:
+      return FolderKind::kAbsent;
+    case FolderContents::kLeftovers:
+      return FolderKind::kLeftovers;
+    case FolderContents::kWholeInstallation:
+      return FolderKind::kWhole;
+    case FolderContents::kPartOfInstallation:
+      return FolderKind::kPart;
+    case FolderContents::kSomeoneElsesFiles:
+      break;
+  }
+  return FolderKind::kForeign;
+}
+
+bool path_exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+void report_step(const SetupRun& run, const wchar_t* text) {
+  show_step(run.page, text);
+  log_line(run.log, L"%ls", text);
+}
+
+void find_legacy_set_asides(const wchar_t* folder, uint64_t& present, uint64_t& whole) {
+  PathBuffer legacy;
+  wchar_t suffix[16];
+  present = 0;
+  whole = 0;
+  for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
+    if (!format_bounded(suffix, 16, L".old-%d", number) || !compose_beside(legacy, folder, suffix) ||
+        !path_exists(legacy)) {
+      continue;
+    }
+    present |= uint64_t{1} << (number - 1);
+    if (kind_of_folder(legacy) == FolderKind::kWhole) {
+      whole |= uint64_t{1} << (number - 1);
+    }
+  }
+}
+
+namespace {
+
+int count_application(const wchar_t* folder, const wchar_t* other_folder) {
+  int found = sweep_processes(folder, kApplicationProgramNames, 2, SweepAction::kCount);
+  if (other_folder != nullptr && other_folder[0] != L'\0') {
+    found += sweep_processes(other_folder, kApplicationProgramNames, 2, SweepAction::kCount);
+  }
+  return found;
+}
+
+void end_application_now(const SetupRun& run, const wchar_t* folder) {
+  if (folder == nullptr || folder[0] == L'\0') {
+    return;
+  }
+  const int ended = sweep_processes(folder, kApplicationProgramNames, 2, SweepAction::kEndAndWait);
+  if (ended > 0) {
+    log_line(run.log, L"Ended %d process(es) of Library by Velmarrow running from %ls.", ended, folder);
+  }
+}
+
+}  // namespace
+
+int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* other_folder) {
+  for (;;) {
+    if (count_application(folder, other_folder) == 0) {
+      return kGoOn;
+    }
+    const EndApplicationAnswer answer = ask_to_end_application(run.parent, run.silent);
+    if (answer == EndApplicationAnswer::kCancel) {
+      log_line(run.log, L"Library by Velmarrow is running; the user cancelled rather than end it.");
+      return kExitCancelled;
+    }
+    if (answer == EndApplicationAnswer::kContinue) {
+      end_application_now(run, folder);
+      end_application_now(run, other_folder);
+      return kGoOn;
+    }
+  }
+}
+
+bool delete_installation_folder(const SetupRun& run, const wchar_t* folder) {
+  PathFailure stayed = {};
+  if (delete_installation_tree(folder, stayed)) {
+    return true;
+  }
+  log_line(run.log, L"Could not delete %ls (error %lu): it stays until the next run of Setup.", stayed.path,
+           stayed.error);
+  return false;
+}
+
+void leave_install_folders() {
+  PathBuffer temporary;
+  const DWORD length = GetTempPathW(kPathCapacity, temporary);
+  if (length > 0 && length < kPathCapacity) {
+    SetCurrentDirectoryW(temporary);
+  }
+}

@@ -1,0 +1,53 @@
+// What every call of the engine knows of the Setup it works for, and the few
+// steps all of them share.
+#pragma once
+
+#include <windows.h>
+
+#include "folder_contents.h"
+#include "install_layout.h"
+#include "progress_page.h"
+#include "recovery_plan.h"
+
+struct SetupRun {
+  // The wizard's window, which owns the boxes; null in a silent Setup.
+  HWND parent;
+  bool silent;
+  // Where the log goes; empty: no log.
+  const wchar_t* log;
+  ProgressPage page;
+};
+
+// An engine call's answer that Setup goes on; any other is its exit code.
+constexpr int kGoOn = -1;
+
+// Composes folder + suffix (".new", ".old", ".old-3") into out. False, out
+// empty, when it would take 260 characters or more.
+bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix);
+
+// What a folder holds, in the terms of the recovery's decisions.
+FolderKind kind_of_folder(const wchar_t* folder);
+
+// True when the file or folder at path exists.
+bool path_exists(const wchar_t* path);
+
+// Shows text on the progress page and writes it to the log.
+void report_step(const SetupRun& run, const wchar_t* text);
+
+// The previous installer's <folder>.old-N that exist, and those of them that
+// are whole, as bits N-1.
+void find_legacy_set_asides(const wchar_t* folder, uint64_t& present, uint64_t& whole);
+
+// Ends the application's processes that run from folder, asking first when
+// the Setup is interactive. Returns kGoOn once none runs there, or the
+// cancelled exit code.
+int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* other_folder);
+
+// Deletes an installation folder the way a deletion cut short stays
+// recoverable (velmarrow.exe first, the file list last), logging what a
+// program held. Returns whether it is gone.
+bool delete_installation_folder(const SetupRun& run, const wchar_t* folder);
+
+// Sets the current directory outside every folder the engine renames or
+// deletes: NSIS leaves it in the folder it last wrote files to.
+void leave_install_folders();
