@@ -65,5 +65,10 @@ file_list="$work/velmarrow-files.txt"
     printf '%s\n' velmarrow.exe uninstall.exe velmarrow-files.txt
   } | LC_ALL=C sort | tr '/' '\\'
 } | sed 's/$/\r/' | { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; } >"$file_list" || exit 1
-makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DFILE_LIST=$file_list" "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "-DAPP_USER_MODEL_ID=$app_id" "$here/velmarrow.nsi" || exit 1
+engine=$(cd "${ENGINE_DIR:-$programs/nsis-plugin}" 2>/dev/null && pwd) || { echo "build-installer: no engine folder" >&2; exit 1; }
+version=${VERSION:-1.0.1}
+makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DENGINE=$engine" "-DFILE_LIST=$file_list" "-DOUTFILE=$output" \
+  "-DIMAGE_LONGEST_PATH=$longest" "-DDISPLAY_NAME=Library by Velmarrow" "-DVERSION=$version" "-DVERSION_QUAD=$version.0" \
+  "-DPUBLISHER=Velmarrow" "-DURL=" "-DICON=/usr/share/nsis/Contrib/Graphics/Icons/modern-install.ico" \
+  "$here/velmarrow.nsi" || exit 1
 echo "$3: $(wc -c < "$output") bytes"
