@@ -15,6 +15,11 @@ constexpr const wchar_t* kLauncherFileName = L"velmarrow.exe";
 constexpr const wchar_t* kJavaRuntimeFileName = L"javaw.exe";
 constexpr const wchar_t* kStartLogFileName = L"velmarrow-start.log";
 constexpr const wchar_t* kUninstallerFileName = L"uninstall.exe";
+// What the installer writes besides the programs and the image: the list of
+// the files the installation brought (an upgrade keeps every other file) and
+// the application's icon.
+constexpr const wchar_t* kFileListFileName = L"velmarrow-files.txt";
+constexpr const wchar_t* kIconFileName = L"velmarrow.ico";
 
 // The application's identity on the taskbar (its AppUserModelID). The Java
 // process gets it from the launcher and the Start Menu shortcut carries it,

@@ -2,10 +2,10 @@
 // what a removal cut short leaves, is ever replaced.
 #pragma once
 
+#include "install_layout.h"
+
 #include <wchar.h>
 
-// The list of the files an installation brought, at its top.
-constexpr const wchar_t* kFileListFileName = L"velmarrow-files.txt";
 
 enum class FolderContents {
   kAbsent,

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include "install_layout.h"
+#include "exit_codes.h"
 #include "install_steps.h"
 #include "plan_text.h"
 

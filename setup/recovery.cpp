@@ -90,7 +90,6 @@ bool settle_staged_registration(const SetupRun& run) {
   return true;
 }
 
-// Deletes the previous installer's folders named in mask; they are carried from first.
 BesideState read_beside_state(const wchar_t* folder) {
   BesideState state = {};
   PathBuffer beside;
@@ -145,8 +144,9 @@ int recover_beside(const SetupRun& run, const wchar_t* folder, uint64_t& legacy_
   return kGoOn;
 }
 
-// The old folder of a move, on record until it is gone.
-int finish_moved_from(const SetupRun& run) {
+}  // namespace
+
+int finish_move(const SetupRun& run) {
   RegistrationState state = {};
   RegisteredInstallation registered = {};
   FileList list = {};
@@ -200,8 +200,6 @@ int finish_moved_from(const SetupRun& run) {
   return kGoOn;
 }
 
-}  // namespace
-
 bool same_folder(const wchar_t* first, const wchar_t* second) {
   return first[0] != L'\0' && CompareStringOrdinal(first, -1, second, -1, TRUE) == CSTR_EQUAL;
 }
@@ -251,5 +249,5 @@ int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, Recovery
   if (result != kGoOn) {
     return result;
   }
-  return finish_moved_from(run);
+  return finish_move(run);
 }

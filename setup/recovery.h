@@ -42,5 +42,12 @@ void default_install_folder(PathBuffer& out);
 // the registration cannot be read), having said why.
 int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, RecoveryOutcome& outcome);
 
+// The old folder of a move, on record in the registration until it is gone:
+// the user's files that are new in it since go into the installation, the
+// application there is ended, the folder is deleted, then the record. What
+// cannot be done now (a file held, a list that cannot be read) stays for the
+// next run, logged. Returns kGoOn.
+int finish_move(const SetupRun& run);
+
 // True when both name the same folder, as Windows compares names.
 bool same_folder(const wchar_t* first, const wchar_t* second);
