@@ -405,6 +405,11 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
   if (plan.install.clear_registered) {
     delete_installation_folder(run, plan.registered);
   }
+  const RegistryOutcome journal = open_staging_journal(kProductRegistration, target);
+  if (!journal.ok) {
+    log_line(run.log, L"Could not note where the new files go (%ls, error %lu).", journal.step, journal.error);
+    return kExitFileNotWritten;
+  }
   log_decision(run, target, plan);
   report_step(run, L"Copying the new files");
   return kGoOn;

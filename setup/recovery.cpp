@@ -236,15 +236,26 @@ void default_install_folder(PathBuffer& out) {
 
 int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, RecoveryOutcome& outcome) {
   RegistrationState state = {};
+  PathBuffer staged;
+  uint64_t ignored = 0;
   outcome = {};
+  // Where an interrupted run laid its files out, whatever this run's folder.
+  if (!read_registered_installation(state, outcome.registered)) {
+    log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
+    return kExitFileNotWritten;
+  }
+  format_bounded(staged, kPathCapacity, L"%ls", state.staged.exists ? state.staged.install_location : L"");
   if (!settle_staged_registration(run) || !read_registered_installation(state, outcome.registered)) {
     log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
     return kExitFileNotWritten;
   }
+  const wchar_t* registered = outcome.registered.exists ? outcome.registered.folder : L"";
   int result = recover_beside(run, target, outcome.legacy_beside_target);
-  if (result == kGoOn && outcome.registered.exists && outcome.registered.folder[0] != L'\0' &&
-      !same_folder(outcome.registered.folder, target)) {
-    result = recover_beside(run, outcome.registered.folder, outcome.legacy_beside_registered);
+  if (result == kGoOn && registered[0] != L'\0' && !same_folder(registered, target)) {
+    result = recover_beside(run, registered, outcome.legacy_beside_registered);
+  }
+  if (result == kGoOn && staged[0] != L'\0' && !same_folder(staged, target) && !same_folder(staged, registered)) {
+    result = recover_beside(run, staged, ignored);
   }
   if (result != kGoOn) {
     return result;

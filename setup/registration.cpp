@@ -94,13 +94,27 @@ RegistryOutcome recreate_staged_key(HKEY parent, const wchar_t* staged_name, HKE
   if (!outcome.ok) {
     return outcome;
   }
-  reach_kill_point(L"registration-staging-cleared");
+  reach_kill_point(L"registration-journal-cleared");
   const LSTATUS status =
       RegCreateKeyExW(parent, staged_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &staged, nullptr);
   if (status != ERROR_SUCCESS) {
     return failed(status, L"create the staged key");
   }
-  reach_kill_point(L"registration-staging-created");
+  reach_kill_point(L"registration-journal-created");
+  return succeeded();
+}
+
+// Opens the staged key, the journal as a rule, and makes sure it counts as
+// incomplete while its values are written.
+RegistryOutcome open_staged_key(HKEY parent, const wchar_t* staged_name, HKEY& staged) {
+  LSTATUS status = RegCreateKeyExW(parent, staged_name, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &staged, nullptr);
+  if (status != ERROR_SUCCESS) {
+    return failed(status, L"open the staged key");
+  }
+  status = RegDeleteValueW(staged, kDisplayNameValue);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+    return failed(status, L"make the staged key incomplete");
+  }
   return succeeded();
 }
 
@@ -250,7 +264,7 @@ RegistryOutcome stage_registration(const RegistrationKeyNames& names, const Regi
   }
   RegistryOutcome outcome = create_parent(names, parent);
   if (outcome.ok) {
-    outcome = recreate_staged_key(parent, staged_name, staged);
+    outcome = open_staged_key(parent, staged_name, staged);
   }
   if (outcome.ok) {
     outcome = write_staged_values(staged, values, *display_name);
@@ -260,6 +274,43 @@ RegistryOutcome stage_registration(const RegistrationKeyNames& names, const Regi
   }
   if (parent != nullptr) {
     RegCloseKey(parent);
+  }
+  return outcome;
+}
+
+RegistryOutcome open_staging_journal(const RegistrationKeyNames& names, const wchar_t* install_location) {
+  HKEY parent = nullptr;
+  HKEY staged = nullptr;
+  PathBuffer staged_name;
+  RegistrationValue hidden = {};
+  RegistrationValue location = {};
+  hidden.name = kSystemComponentValue;
+  hidden.kind = RegistrationValueKind::kNumber;
+  hidden.number = kSystemComponent;
+  location.name = kInstallLocationValue;
+  location.kind = RegistrationValueKind::kText;
+  if (!compose_staged_name(names, staged_name) ||
+      !format_bounded(location.text, kRegistrationTextCapacity, L"%ls", install_location)) {
+    return failed(ERROR_INVALID_PARAMETER, L"compose the staged key");
+  }
+  RegistryOutcome outcome = create_parent(names, parent);
+  if (outcome.ok) {
+    outcome = recreate_staged_key(parent, staged_name, staged);
+  }
+  if (outcome.ok) {
+    outcome = write_value(staged, hidden);
+  }
+  if (outcome.ok) {
+    outcome = write_value(staged, location);
+  }
+  if (staged != nullptr) {
+    RegCloseKey(staged);
+  }
+  if (parent != nullptr) {
+    RegCloseKey(parent);
+  }
+  if (outcome.ok) {
+    reach_kill_point(L"registration-journal-written");
   }
   return outcome;
 }

@@ -3,8 +3,9 @@
 // place of the registered key by a rename. A reader of the key by name finds
 // all the old values, for an instant no key, then all the new ones.
 //
-// Staged: SystemComponent=1 first (Settings does not list it), then every
-// value, DisplayName last, so a staged key is complete exactly when it has a
+// Staged: a journal first, before the run's first new file: SystemComponent=1
+// (Settings does not list it) and InstallLocation. Then every value,
+// DisplayName last, so a staged key is complete exactly when it has a
 // DisplayName. Committed: the registered key deleted, the staged key renamed
 // to it, SystemComponent deleted. A kill point follows each of these steps.
 #pragma once
@@ -35,13 +36,22 @@ struct RegistryOutcome {
   const wchar_t* step;
 };
 
-// Deletes any earlier staged key, creates it anew (and the parent when it is
-// missing), writes SystemComponent=1, then every value in values other than
+// The journal of a run, written before its first new file: deletes any
+// earlier staged key, creates it anew (and the parent when it is missing)
+// with SystemComponent=1 and the InstallLocation the run installs into, and
+// nothing else, so that it counts as incomplete. Should the run be killed, the
+// next one, whatever its folder, learns from it where new files may lie. On
+// failure nothing of it, or an incomplete key, is left, with the Windows error.
+RegistryOutcome open_staging_journal(const RegistrationKeyNames& names, const wchar_t* install_location);
+
+// Writes the complete registration into the staged key, the journal as a
+// rule (created when missing): deletes its DisplayName should it have one,
+// writes SystemComponent=1, then every value in values other than
 // DisplayName in their order, then DisplayName. Fails, with nothing written,
 // with ERROR_INVALID_PARAMETER when values hold no DisplayName (the staged
 // key could never be complete) or the staged key's name does not fit; a
 // later failure leaves an incomplete staged key, which
-// discard_staged_registration removes and the next stage replaces.
+// discard_staged_registration removes.
 RegistryOutcome stage_registration(const RegistrationKeyNames& names, const RegistrationValues& values);
 
 // Replaces the registered key by the staged one: deletes the registered key

@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!compose_registration_values(inputs, values)) {
     return 1;
   }
-  if (!stage_registration(names, values).ok) {
+  if (!open_staging_journal(names, __wargv[3]).ok || !stage_registration(names, values).ok) {
     return 2;
   }
   return commit_staged_registration(names).ok ? 0 : 3;

@@ -242,9 +242,13 @@ class ModelRun {
   int exit_code() const { return exit_code_; }
 
   void go() {
+    // Where an interrupted run staged its files, whatever this run's target.
+    const std::string staged = world_.staged.present ? world_.staged.location : "";
     if (!finish_staged_registration()) return;
     if (!recover_beside(target_)) return;
-    if (world_.key.present && world_.key.location != target_ && !recover_beside(world_.key.location)) return;
+    const std::string registered = world_.key.present ? world_.key.location : "";
+    if (!registered.empty() && registered != target_ && !recover_beside(registered)) return;
+    if (!staged.empty() && staged != target_ && staged != registered && !recover_beside(staged)) return;
     if (!finish_moved_from()) return;
     install();
   }
@@ -373,6 +377,12 @@ class ModelRun {
     if (plan.clear_registered && !step([registered](World& w) { w.folders.erase(registered); })) return;
     const std::string staging = target_ + ".new";
     const std::string version = version_;
+    // Where this run lays its files out is on record before the first file,
+    // for a next run into another folder: an incomplete staged registration.
+    Key journal;
+    journal.present = true;
+    journal.location = target_;
+    if (!step([journal](World& w) { w.staged = journal; })) return;
     // The payload, as NSIS lays it out: the launcher comes last.
     if (!step([staging, version](World& w) { w.folders[staging] = Folder{{kList, "ship:" + version}}; }) ||
         !step([staging, version](World& w) { w.folders[staging][kArchive] = "ship:" + version; })) {
@@ -385,11 +395,9 @@ class ModelRun {
     }
     if (!step([staging, version](World& w) { w.folders[staging][kLauncher] = "ship:" + version; })) return;
 
-    Key staged;
-    staged.present = true;
-    staged.location = target_;
-    staged.moved_from = plan.move_from_registered ? registered : "";
-    if (!step([staged](World& w) { w.staged = staged; }) ||
+    // The values go into the journal's key; it is complete with the last one.
+    const std::string moved_from = plan.move_from_registered ? registered : "";
+    if (!step([moved_from](World& w) { w.staged.moved_from = moved_from; }) ||
         !step([](World& w) { w.staged.complete = true; })) {
       return;
     }
@@ -488,6 +496,11 @@ void expect_sound_end(const World& before, const World& after, const std::string
   EXPECT_TRUE(after.key.present && after.key.complete && !after.key.hidden);
   EXPECT_EQ(after.key.location, target);
   EXPECT_EQ(after.key.moved_from, "");
+  // Wherever the next run goes, it clears what the killed run laid out.
+  for (const auto& folder : after.folders) {
+    const bool staging = folder.first.size() > 4 && folder.first.compare(folder.first.size() - 4, 4, ".new") == 0;
+    EXPECT_FALSE(staging && (strict || before.folders.count(folder.first) == 0)) << "left: " << folder.first;
+  }
   if (!strict) return;
   // Only a registered installation gone by other hands than ours leaves the
   // old folder of its move an installation of its own.

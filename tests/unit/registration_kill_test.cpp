@@ -61,7 +61,8 @@ DWORD run_writer(const std::wstring& arguments, const std::wstring& kill_point) 
 
 // Every point the stage and the commit reach, in their order.
 std::vector<std::wstring> registration_kill_points(const RegistrationValues& values) {
-  std::vector<std::wstring> points = {L"registration-staging-cleared", L"registration-staging-created",
+  std::vector<std::wstring> points = {L"registration-journal-cleared", L"registration-journal-created",
+                                      L"registration-journal-written",
                                       L"registration-wrote-systemcomponent"};
   for (size_t index = 0; index < values.count; ++index) {
     if (std::wstring(values.entries[index].name) != L"DisplayName") {

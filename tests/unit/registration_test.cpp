@@ -29,8 +29,9 @@ TEST(RegistrationNames, TheProductsKeyIsTheRegistrationKey) {
 
 // Whatever was there before (nothing at all, not even the parent; a key with
 // a value the new registration does not have; a leftover staged key), the
-// stage holds exactly the new values, hidden, and the commit leaves exactly
-// them under the key's name and nothing staged.
+// journal and the stage, as Setup writes them, hold exactly the new values,
+// hidden, and the commit leaves exactly them under the key's name and nothing
+// staged.
 TEST_F(RegistrationTest, StageAndCommitLeaveExactlyTheNewValues) {
   const RegistrationValues old_values = writer_values(L"C:\\Old\\Velmarrow", L"1.0");
   const RegistrationValues new_values = writer_values(L"C:\\New\\Velmarrow", L"2.0");
@@ -51,6 +52,7 @@ TEST_F(RegistrationTest, StageAndCommitLeaveExactlyTheNewValues) {
       write_text(staged_, L"Leftover", L"of an earlier run");
     }
 
+    ASSERT_TRUE(open_staging_journal(names_, L"C:\\New\\Velmarrow").ok);
     const RegistryOutcome staged = stage_registration(names_, new_values);
     ASSERT_TRUE(staged.ok) << staged.error;
     EXPECT_EQ(read_key(staged_), with_system_component(expected_values(new_values)));
