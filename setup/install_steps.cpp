@@ -137,10 +137,13 @@ void log_decision(const SetupRun& run, const wchar_t* target, const RunPlan& pla
   }
 }
 
-// This run's new files go, so that the next run lays them out afresh.
+// This run's new files go, so that the next run lays them out afresh. The
+// staged registration goes first, so that no later run takes it for a swap
+// that happened.
 void discard_new_files(const SetupRun& run, const wchar_t* target) {
   PathBuffer staging;
   leave_install_folders();
+  discard_staged_registration(kProductRegistration);
   if (compose_beside(staging, target, L".new")) {
     delete_installation_folder(run, staging);
   }
@@ -211,10 +214,7 @@ void delete_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask) {
   }
 }
 
-// Gives up a run whose registration is staged: the staged key goes first,
-// so that no later run takes it for a swap that happened.
 int give_up_staged(const SetupRun& run, const wchar_t* target, int exit_code) {
-  discard_staged_registration(kProductRegistration);
   discard_new_files(run, target);
   return exit_code;
 }
