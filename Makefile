@@ -12,6 +12,13 @@ endif
 JOBS ?= 2
 PROGRAMS := velmarrow uninstall
 
+# The release's version, empty for CMake's default (README.md, Releasing),
+# given to a command as one word whatever it holds.
+quote = '$(subst ','\'',$(1))'
+VERSION_CHECK = $(if $(VERSION),sh packaging/check-version.sh $(call quote,$(VERSION)) &&)
+# Without VERSION the build takes CMake's default again, not the last one given.
+CMAKE_RELEASE_OPTIONS = $(if $(VERSION),-DVELMARROW_VERSION=$(call quote,$(VERSION)),-UVELMARROW_VERSION)
+
 .PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign
 
 all: dist
@@ -25,7 +32,7 @@ deps:
 	@sh tools/ensure-packages.sh $(EXTRA_PACKAGES)
 
 build: deps
-	@cmake --preset $(PRESET) -B $(BUILD_DIR) >/dev/null
+	@$(VERSION_CHECK) cmake --preset $(PRESET) -B $(BUILD_DIR) $(CMAKE_RELEASE_OPTIONS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Only the default g++ build is what dist/ ships.

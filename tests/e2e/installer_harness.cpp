@@ -352,7 +352,7 @@ void InstallerTest::expect_installation(const std::wstring& folder, int version)
                                        L"InstallLocation", L"NoModify", L"NoRepair", L"Publisher",
                                        L"QuietUninstallString", L"UninstallString"}));
   EXPECT_EQ(registered_string(L"DisplayName"), L"Library by Velmarrow");
-  EXPECT_EQ(registered_string(L"DisplayVersion"), L"1.0.1");
+  EXPECT_EQ(registered_string(L"DisplayVersion"), L"" VELMARROW_VERSION);
   EXPECT_EQ(registered_string(L"Publisher"), L"Velmarrow");
   EXPECT_EQ(registered_string(L"DisplayIcon"), folder + L"\\velmarrow.exe");
   EXPECT_EQ(registered_string(L"InstallLocation"), folder);
