@@ -10,6 +10,13 @@
 ;   OUTFILE    the installer to write
 ;   IMAGE_LONGEST_PATH  the longest path below the install directory, in
 ;              characters (install_directory.nsh)
+;   VERSION    the release's version, one to four numbers below 65536
+;   VI_VERSION the same padded to the four numbers of the version block
+;   PUBLISHER  the publisher
+;   URL        the vendor's web address; defined only when the release has one
+;   ICON       the .ico of the installer, installed as velmarrow.ico
+;   LICENSE    a text file to show as the licence; defined only when given
+;   DISPLAY_NAME  the name Windows shows, from common/install_layout.h
 ;
 ; The installation is removed by its own uninstall.exe, never by an
 ; uninstaller that NSIS generates.
@@ -27,16 +34,13 @@ SetDateSave off
 ; what it replaced) instead of being skipped, silently with /S.
 AllowSkipFiles off
 
-!ifndef APP_IMAGE | PROGRAMS | FILE_LIST | OUTFILE
-  !error "define APP_IMAGE, PROGRAMS, FILE_LIST and OUTFILE (build-installer.sh does)"
+!ifndef APP_IMAGE | PROGRAMS | FILE_LIST | OUTFILE | VERSION | VI_VERSION | PUBLISHER | ICON | DISPLAY_NAME
+  !error "define APP_IMAGE, PROGRAMS, FILE_LIST, OUTFILE, VERSION, VI_VERSION, PUBLISHER, ICON and DISPLAY_NAME (build-installer.sh does)"
 !endif
 
 !include LogicLib.nsh
 !include FileFunc.nsh
 
-!define DISPLAY_NAME "Library by Velmarrow"
-!define VERSION "1.0.1"
-!define PUBLISHER "Velmarrow"
 !define FOLDER_NAME "Velmarrow"
 !define LAUNCHER "velmarrow.exe"
 !define RUNTIME "javaw.exe"
@@ -83,8 +87,10 @@ InstallDir "$LOCALAPPDATA\Programs\${FOLDER_NAME}"
 InstallDirRegKey HKCU "${REGISTRATION_KEY}" "InstallLocation"
 BrandingText "${DISPLAY_NAME} ${VERSION}"
 
-VIProductVersion "${VERSION}.0"
-VIFileVersion "${VERSION}.0"
+Icon "${ICON}"
+
+VIProductVersion "${VI_VERSION}"
+VIFileVersion "${VI_VERSION}"
 VIAddVersionKey /LANG=1033 "ProductName" "${DISPLAY_NAME}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
@@ -129,6 +135,7 @@ Section
   File /r "${APP_IMAGE}/*"
   File "${PROGRAMS}/${UNINSTALLER}"
   File "/oname=${FILE_LIST_NAME}" "${FILE_LIST}"
+  File "/oname=velmarrow.ico" "${ICON}"
   CreateDirectory "$Staging\lib"
   CreateDirectory "$Staging\resources"
   ; Asked again: the application may have been started while the files

@@ -19,7 +19,8 @@ const std::wstring kCompletedPage = kSetupTitle + L": Completed";
 std::wstring parent_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
 std::wstring setup_program(int version) {
-  return programs_directory() + L"\\velmarrow-setup-" + std::to_wstring(version) + L".exe";
+  return parent_of(programs_directory()) + L"\\lifecycle\\setup-" + std::to_wstring(version) +
+         L"\\velmarrow-" VELMARROW_VERSION L"-setup.exe";
 }
 
 Started start_setup(int version, const std::wstring& arguments) {
@@ -90,12 +91,14 @@ std::map<std::wstring, std::string> tree_of(const std::wstring& folder) {
   return tree;
 }
 
-// What an installation of this version holds: the image and the two programs.
+// What an installation of this version holds: the image, the two programs
+// and the build's icon.
 std::map<std::wstring, std::string> expected_installation(int version) {
   std::map<std::wstring, std::string> tree = tree_of(image_directory(version));
   for (const wchar_t* program : {L"velmarrow.exe", L"uninstall.exe"}) {
     tree[program] = read_file(programs_directory() + L"\\" + program);
   }
+  tree[L"velmarrow.ico"] = read_file(parent_of(programs_directory()) + L"\\icon\\velmarrow.ico");
   return tree;
 }
 
