@@ -12,6 +12,17 @@ endif
 JOBS ?= 2
 PROGRAMS := velmarrow uninstall
 
+# A release's parameters, each empty for its default (README.md, Releasing):
+# VERSION (1.0.1, compiled into the launcher, so it reaches the build too),
+# PUBLISHER, URL, ICON and LICENSE for the installer. Each goes to a command
+# as one word whatever it holds.
+quote = '$(subst ','\'',$(1))'
+VERSION_CHECK = $(if $(VERSION),sh packaging/check-version.sh $(call quote,$(VERSION)) &&)
+# Without VERSION the build takes CMake's default again, not the last one given.
+CMAKE_RELEASE_OPTIONS = $(if $(VERSION),-DVELMARROW_VERSION=$(call quote,$(VERSION)),-UVELMARROW_VERSION)
+INSTALLER_OPTIONS = --version=$(call quote,$(VERSION)) --publisher=$(call quote,$(PUBLISHER)) \
+  --url=$(call quote,$(URL)) --icon=$(call quote,$(ICON)) --license=$(call quote,$(LICENSE))
+
 .PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign
 
 all: dist
@@ -25,7 +36,7 @@ deps:
 	@sh tools/ensure-packages.sh $(EXTRA_PACKAGES)
 
 build: deps
-	@cmake --preset $(PRESET) -B $(BUILD_DIR) >/dev/null
+	@$(VERSION_CHECK) cmake --preset $(PRESET) -B $(BUILD_DIR) $(CMAKE_RELEASE_OPTIONS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Only the default g++ build is what dist/ ships.
@@ -64,7 +75,7 @@ SIGN_PACKAGES := osslsigncode openssl
 test: EXTRA_PACKAGES += $(SIGN_PACKAGES)
 
 # Signs what dist/ holds now and never rebuilds it, so that an installer made
-# from the signed programs can be signed after them (SIGN_FILES=dist/velmarrow-setup.exe).
+# from the signed programs can be signed after them (SIGN_FILES=dist/velmarrow-1.0.1-setup.exe).
 SIGN_FILES ?= $(PROGRAMS:%=dist/%.exe)
 sign:
 	@sh tools/ensure-packages.sh $(SIGN_PACKAGES)
@@ -77,9 +88,10 @@ reproducible:
 	@sh tools/ensure-packages.sh $(CLANG_PACKAGES) git
 	@JOBS=$(JOBS) sh tools/check-reproducible.sh
 
-# The installer, dist/velmarrow-setup.exe, around the programs in dist/ as they
-# stand (signed ones stay signed; built first only when missing) and an
-# application image.
+# The installer, dist/velmarrow-<version>-setup.exe, around the programs in
+# dist/ as they stand (signed ones stay signed; built first only when missing)
+# and an application image. Its version is the launcher's: a VERSION that
+# dist/velmarrow.exe was not built with stops it.
 ifneq ($(filter installer,$(MAKECMDGOALS)),)
 ifeq ($(APP_IMAGE),)
 $(error pass the application image: make installer APP_IMAGE=<folder holding runtime/, lib/, resources/ and the native libraries>)
@@ -87,7 +99,8 @@ endif
 endif
 installer: deps
 	@[ -f dist/velmarrow.exe ] && [ -f dist/uninstall.exe ] || $(MAKE) --no-print-directory dist
-	@sh packaging/build-installer.sh "$(APP_IMAGE)" dist dist/velmarrow-setup.exe
+	@cmake --preset $(PRESET) -B $(BUILD_DIR) >/dev/null && cmake --build $(BUILD_DIR) --target velmarrow_setup >/dev/null
+	@sh packaging/build-installer.sh $(INSTALLER_OPTIONS) --engine=$(BUILD_DIR)/bin/nsis-plugin $(call quote,$(APP_IMAGE)) dist dist
 	@sh tools/write-checksums.sh dist
 
 clean:

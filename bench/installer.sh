@@ -127,13 +127,13 @@ time_plain_copy() {
 }
 
 # One silent install into the bench folder; prints its seconds. The
-# installation must hold the image, the two programs and the list of the
-# files it brought.
+# installation must hold the image, the two programs, the icon and the list
+# of the files it brought.
 time_silent_install() {
   started=$(now_ns)
-  wine "$work/velmarrow-setup.exe" /S "/D=$install_windows" || fail "the silent install exited $?"
+  wine "$setup" /S "/D=$install_windows" || fail "the silent install exited $?"
   seconds=$(seconds_since "$started")
-  [ "$(files_in "$install_unix")" -eq $((image_files + 3)) ] || fail "the installation lacks files of the image"
+  [ "$(files_in "$install_unix")" -eq $((image_files + 4)) ] || fail "the installation lacks files of the image"
   echo "$seconds"
 }
 
@@ -217,10 +217,12 @@ describe_image
 
 echo "installer bench: building the installer (about two minutes)"
 started=$(now_ns)
-sh "$root/packaging/build-installer.sh" "$work/image" "$bin" "$work/velmarrow-setup.exe" >/dev/null ||
+rm -rf "$work/setup"
+sh "$root/packaging/build-installer.sh" "$work/image" "$bin" "$work/setup" >/dev/null ||
   fail "could not build the installer"
 build_s=$(seconds_since "$started")
-installer_bytes=$(wc -c <"$work/velmarrow-setup.exe")
+setup=$(echo "$work"/setup/velmarrow-*-setup.exe)
+installer_bytes=$(wc -c <"$setup")
 
 echo "installer bench: the same tree through xz -9e"
 time_xz

@@ -9,6 +9,8 @@
 constexpr size_t kPathCapacity = 260;
 typedef wchar_t PathBuffer[kPathCapacity];
 
+// The name Windows shows: the installer reads it from this line, so it stays
+// one string literal.
 constexpr const wchar_t* kDisplayName = L"Library by Velmarrow";
 constexpr const wchar_t* kInstallFolderName = L"Velmarrow";
 constexpr const wchar_t* kLauncherFileName = L"velmarrow.exe";

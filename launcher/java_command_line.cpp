@@ -4,9 +4,11 @@
 
 namespace {
 
+// The version is the build's (VELMARROW_VERSION), digits and dots only, so
+// nothing in it reads as a conversion.
 constexpr const wchar_t* kFixedCommandLineFormat =
     L"\"%ls\" -Dskiko.library.path=\"%ls\" -Dcompose.application.resources.dir=\"%ls\\resources\" "
-    L"-Dcompose.application.configure.swing.globals=true -Djpackage.app-version=1.0.1 "
+    L"-Dcompose.application.configure.swing.globals=true -Djpackage.app-version=" VELMARROW_VERSION L" "
     L"-cp \"%ls\\lib\\*\" com.tarnwick.velmarrow.desktop.MainKt";
 
 void append_repeated(wchar_t* text, size_t& length, size_t limit, wchar_t character, size_t count) {

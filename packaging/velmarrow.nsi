@@ -13,8 +13,9 @@
 ;   OUTFILE     the installer to write
 ;   IMAGE_LONGEST_PATH  the longest path below the install directory, in
 ;               UTF-16 characters
-;   DISPLAY_NAME, VERSION, PUBLISHER, URL (may be empty), ICON, and LICENSE
-;               (optional): the release's parameters
+;   DISPLAY_NAME, VERSION, VI_VERSION (the version in four numbers),
+;               PUBLISHER, ICON, and URL and LICENSE (optional): the release's
+;               parameters
 ;
 ; The installation is removed by its own uninstall.exe, never by an
 ; uninstaller that NSIS generates.
@@ -37,8 +38,12 @@ AllowSkipFiles off
 !ifndef APP_IMAGE | PROGRAMS | ENGINE | FILE_LIST | OUTFILE | IMAGE_LONGEST_PATH
   !error "define APP_IMAGE, PROGRAMS, ENGINE, FILE_LIST, OUTFILE and IMAGE_LONGEST_PATH (build-installer.sh does)"
 !endif
-!ifndef DISPLAY_NAME | VERSION | PUBLISHER | URL | ICON
-  !error "define DISPLAY_NAME, VERSION, PUBLISHER, URL and ICON (build-installer.sh does)"
+!ifndef DISPLAY_NAME | VERSION | VI_VERSION | PUBLISHER | ICON
+  !error "define DISPLAY_NAME, VERSION, VI_VERSION, PUBLISHER and ICON (build-installer.sh does)"
+!endif
+; Only a release that has a web address gives one.
+!ifndef URL
+  !define URL ""
 !endif
 
 !addplugindir /amd64-unicode "${ENGINE}"
@@ -49,8 +54,8 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Velmarrow"
 BrandingText "${DISPLAY_NAME} ${VERSION}"
 
-VIProductVersion "${VERSION_QUAD}"
-VIFileVersion "${VERSION_QUAD}"
+VIProductVersion "${VI_VERSION}"
+VIFileVersion "${VI_VERSION}"
 VIAddVersionKey /LANG=1033 "ProductName" "${DISPLAY_NAME}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"

@@ -19,7 +19,8 @@ const std::wstring kCompletedPage = kSetupTitle + L": Completed";
 std::wstring parent_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
 std::wstring setup_program(int version) {
-  return programs_directory() + L"\\velmarrow-setup-" + std::to_wstring(version) + L".exe";
+  return parent_of(programs_directory()) + L"\\lifecycle\\setup-" + std::to_wstring(version) +
+         L"\\velmarrow-" VELMARROW_VERSION L"-setup.exe";
 }
 
 Started start_setup(int version, const std::wstring& arguments) {
@@ -90,12 +91,14 @@ std::map<std::wstring, std::string> tree_of(const std::wstring& folder) {
   return tree;
 }
 
-// What an installation of this version holds: the image and the two programs.
+// What an installation of this version holds: the image, the two programs
+// and the build's icon.
 std::map<std::wstring, std::string> expected_installation(int version) {
   std::map<std::wstring, std::string> tree = tree_of(image_directory(version));
   for (const wchar_t* program : {L"velmarrow.exe", L"uninstall.exe"}) {
     tree[program] = read_file(programs_directory() + L"\\" + program);
   }
+  tree[L"velmarrow.ico"] = read_file(parent_of(programs_directory()) + L"\\icon\\velmarrow.ico");
   return tree;
 }
 
@@ -186,6 +189,8 @@ Shortcut read_shortcut(const std::wstring& path) {
     if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) shortcut.target = text;
     if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) shortcut.working_directory = text;
     if (SUCCEEDED(link->GetArguments(text, MAX_PATH))) shortcut.arguments = text;
+    int index = 0;
+    if (SUCCEEDED(link->GetIconLocation(text, MAX_PATH, &index))) shortcut.icon = text;
   }
   if (file != nullptr) file->Release();
   link->Release();
@@ -271,6 +276,14 @@ DWORD close_completed_page(Started& setup) {
   return wait_for_exit(setup, 15000);
 }
 
+std::wstring today() {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  wchar_t date[16];
+  swprintf(date, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return date;
+}
+
 std::wstring window_text(HWND window) {
   wchar_t text[MAX_PATH] = L"";
   SendMessageW(window, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
@@ -311,6 +324,7 @@ void InstallerTest::remove_footprint() {
   remove_tree(programs_ + L"\\Velmarrow2");
   DeleteFileW(shortcut_.c_str());
   delete_user_key(kKey);
+  delete_user_key(kKey + L".new");
   delete_user_key(kSiblingKey);
 }
 
@@ -346,15 +360,18 @@ void InstallerTest::expect_installation(const std::wstring& folder, int version)
   EXPECT_EQ(shortcut.target, folder + L"\\velmarrow.exe");
   EXPECT_EQ(shortcut.working_directory, folder);
   EXPECT_EQ(shortcut.arguments, L"");
+  EXPECT_EQ(shortcut.icon, folder + L"\\velmarrow.ico");
 
   EXPECT_EQ(registered_value_names(),
             (std::vector<std::wstring>{L"DisplayIcon", L"DisplayName", L"DisplayVersion", L"EstimatedSize",
-                                       L"InstallLocation", L"NoModify", L"NoRepair", L"Publisher",
+                                       L"InstallDate", L"InstallLocation", L"NoModify", L"NoRepair", L"Publisher",
                                        L"QuietUninstallString", L"UninstallString"}));
+  EXPECT_FALSE(user_key_exists(kKey + L".new")) << "a registration staged and left";
   EXPECT_EQ(registered_string(L"DisplayName"), L"Library by Velmarrow");
-  EXPECT_EQ(registered_string(L"DisplayVersion"), L"1.0.1");
+  EXPECT_EQ(registered_string(L"DisplayVersion"), L"" VELMARROW_VERSION);
   EXPECT_EQ(registered_string(L"Publisher"), L"Velmarrow");
-  EXPECT_EQ(registered_string(L"DisplayIcon"), folder + L"\\velmarrow.exe");
+  EXPECT_EQ(registered_string(L"DisplayIcon"), folder + L"\\velmarrow.ico");
+  EXPECT_EQ(registered_string(L"InstallDate"), today());
   EXPECT_EQ(registered_string(L"InstallLocation"), folder);
   EXPECT_EQ(registered_string(L"UninstallString"), L"\"" + folder + L"\\uninstall.exe\"");
   EXPECT_EQ(registered_string(L"QuietUninstallString"), L"\"" + folder + L"\\uninstall.exe\" /S");

@@ -71,6 +71,7 @@ struct Shortcut {
   std::wstring target;
   std::wstring working_directory;
   std::wstring arguments;
+  std::wstring icon;
 };
 
 // The shortcut file read back as the shell reads it; all empty when unreadable.
@@ -94,6 +95,9 @@ HWND folder_box(HWND page);
 // Closes the interactive installer's last page and waits for it to exit;
 // its exit code, or STILL_ACTIVE when that page never came (it is then ended).
 DWORD close_completed_page(Started& setup);
+
+// The local date as the registration's InstallDate has it: yyyymmdd.
+std::wstring today();
 
 // A window's text, up to MAX_PATH characters.
 std::wstring window_text(HWND window);

@@ -12,6 +12,7 @@
 
 #include "installer_harness.h"
 #include "kill_point.h"
+#include "registration.h"
 #include "registration_values.h"
 
 namespace {

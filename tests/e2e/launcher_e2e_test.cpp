@@ -44,7 +44,7 @@ std::wstring expected_command_line(const std::wstring& dir) {
   return L"\"" + dir + L"\\runtime\\bin\\javaw.exe\" -Dskiko.library.path=\"" + dir +
          L"\" -Dcompose.application.resources.dir=\"" + dir +
          L"\\resources\" -Dcompose.application.configure.swing.globals=true "
-         L"-Djpackage.app-version=1.0.1 -cp \"" + dir +
+         L"-Djpackage.app-version=" VELMARROW_VERSION L" -cp \"" + dir +
          L"\\lib\\*\" com.tarnwick.velmarrow.desktop.MainKt";
 }
 
@@ -114,7 +114,7 @@ TEST_F(Launcher, ForwardsAwkwardArgumentsUnchanged) {
   auto record = read_record(record_path());
   const std::vector<std::wstring> fixed = {
       L"-Dskiko.library.path=" + install_, L"-Dcompose.application.resources.dir=" + install_ + L"\\resources",
-      L"-Dcompose.application.configure.swing.globals=true", L"-Djpackage.app-version=1.0.1", L"-cp",
+      L"-Dcompose.application.configure.swing.globals=true", L"-Djpackage.app-version=" VELMARROW_VERSION, L"-cp",
       install_ + L"\\lib\\*", L"com.tarnwick.velmarrow.desktop.MainKt"};
   std::vector<std::wstring> all = fixed;
   all.insert(all.end(), expected.begin(), expected.end());

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <stdlib.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ std::wstring fixed_part(const std::wstring& dir) {
   return L"\"" + dir + L"\\runtime\\bin\\javaw.exe\" -Dskiko.library.path=\"" + dir +
          L"\" -Dcompose.application.resources.dir=\"" + dir +
          L"\\resources\" -Dcompose.application.configure.swing.globals=true "
-         L"-Djpackage.app-version=1.0.1 -cp \"" +
+         L"-Djpackage.app-version=" VELMARROW_VERSION L" -cp \"" +
          dir + L"\\lib\\*\" " + kMainClass;
 }
 
@@ -54,9 +55,10 @@ TEST(JavaCommandLine, MatchesTheDocumentedExample) {
             L"-Dskiko.library.path=\"C:\\X\\Velmarrow\" "
             L"-Dcompose.application.resources.dir=\"C:\\X\\Velmarrow\\resources\" "
             L"-Dcompose.application.configure.swing.globals=true "
-            L"-Djpackage.app-version=1.0.1 -cp \"C:\\X\\Velmarrow\\lib\\*\" "
+            L"-Djpackage.app-version=" VELMARROW_VERSION L" -cp \"C:\\X\\Velmarrow\\lib\\*\" "
             L"com.tarnwick.velmarrow.desktop.MainKt");
-  EXPECT_EQ(line.text().size(), 284u);
+  // 279 characters and the build's version (VELMARROW_VERSION).
+  EXPECT_EQ(line.text().size(), 279u + std::size(VELMARROW_VERSION) - 1);
 }
 
 TEST(JavaCommandLine, PathsWithSpacesAndNonAsciiLettersStayWhole) {
