@@ -209,9 +209,11 @@ bool read_registered_installation(RegistrationState& state, RegisteredInstallati
   if (!read_registration_state(kProductRegistration, state).ok) {
     return false;
   }
+  PathBuffer staged;
   registered.exists = state.registered.exists;
   normalise_folder(state.registered.install_location, registered.folder);
-  normalise_folder(state.staged.install_location, state.staged.install_location);
+  normalise_folder(state.staged.install_location, staged);
+  format_bounded(state.staged.install_location, kPathCapacity, L"%ls", staged);
   return true;
 }
 
