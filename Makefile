@@ -12,7 +12,7 @@ endif
 JOBS ?= 2
 PROGRAMS := velmarrow uninstall
 
-.PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign
+.PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign winget
 
 all: dist
 
@@ -89,6 +89,34 @@ installer: deps
 	@[ -f dist/velmarrow.exe ] && [ -f dist/uninstall.exe ] || $(MAKE) --no-print-directory dist
 	@sh packaging/build-installer.sh "$(APP_IMAGE)" dist dist/velmarrow-setup.exe
 	@sh tools/write-checksums.sh dist
+
+# The winget manifest of the setup that make installer built: its three
+# files in dist/winget/, for the package manager's community repository. The
+# display name, the registration key and the exit codes come from the
+# sources the installer is built from; the rest are release parameters. The
+# identifier is the package's for good once published.
+VERSION ?= 1.0.1
+PUBLISHER ?= Velmarrow
+WINGET_ID ?= Velmarrow.Library
+LICENSE_NAME ?= Proprietary
+DESCRIPTION ?=
+SETUP ?= dist/velmarrow-$(VERSION)-setup.exe
+WINGET_DIR ?= dist/winget
+ifneq ($(filter winget,$(MAKECMDGOALS)),)
+ifeq ($(URL),)
+$(error pass where the setup will be downloaded from: make winget URL=https://<host>/<path>/$(notdir $(SETUP)))
+endif
+endif
+# The validation tests read the manifest back and check it against the schemas.
+test: EXTRA_PACKAGES += python3-jsonschema python3-yaml
+# Each value reaches the writer as one word, whatever it holds.
+quote = '$(subst ','\'',$(1))'
+winget:
+	@sh tools/ensure-packages.sh --only python3
+	@python3 tools/winget/write-manifest.py --setup $(call quote,$(SETUP)) --url $(call quote,$(URL)) \
+	  --identifier $(call quote,$(WINGET_ID)) --version $(call quote,$(VERSION)) \
+	  --publisher $(call quote,$(PUBLISHER)) --license $(call quote,$(LICENSE_NAME)) \
+	  --description $(call quote,$(DESCRIPTION)) --out $(call quote,$(WINGET_DIR))
 
 clean:
 	rm -rf $(BUILD_DIR) dist
