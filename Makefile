@@ -23,7 +23,7 @@ CMAKE_RELEASE_OPTIONS = $(if $(VERSION),-DVELMARROW_VERSION=$(call quote,$(VERSI
 INSTALLER_OPTIONS = --version=$(call quote,$(VERSION)) --publisher=$(call quote,$(PUBLISHER)) \
   --url=$(call quote,$(URL)) --icon=$(call quote,$(ICON)) --license=$(call quote,$(LICENSE))
 
-.PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign
+.PHONY: all build dist test deps clean bench dialogs lint installer reproducible sign winget
 
 all: dist
 
@@ -102,6 +102,33 @@ installer: deps
 	@cmake --preset $(PRESET) -B $(BUILD_DIR) >/dev/null && cmake --build $(BUILD_DIR) --target velmarrow_setup >/dev/null
 	@sh packaging/build-installer.sh $(INSTALLER_OPTIONS) --engine=$(BUILD_DIR)/bin/nsis-plugin $(call quote,$(APP_IMAGE)) dist dist
 	@sh tools/write-checksums.sh dist
+
+# The winget manifest of the setup that make installer built: its three
+# files in dist/winget/, for the package manager's community repository. The
+# display name, the registration key and the exit codes come from the
+# sources the installer is built from; the rest are release parameters. The
+# identifier is the package's for good once published.
+WINGET_ID ?= Velmarrow.Library
+LICENSE_NAME ?= Proprietary
+DESCRIPTION ?=
+# The defaults of the build and of the installer, as make installer used them.
+WINGET_VERSION = $(or $(VERSION),$(shell sed -n 's/^set.VELMARROW_VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt))
+WINGET_PUBLISHER = $(or $(PUBLISHER),Velmarrow)
+SETUP ?= dist/velmarrow-$(WINGET_VERSION)-setup.exe
+WINGET_DIR ?= dist/winget
+ifneq ($(filter winget,$(MAKECMDGOALS)),)
+ifeq ($(URL),)
+$(error pass where the setup will be downloaded from: make winget URL=https://<host>/<path>/$(notdir $(SETUP)))
+endif
+endif
+# The validation tests read the manifest back and check it against the schemas.
+test: EXTRA_PACKAGES += python3-jsonschema python3-yaml
+winget:
+	@sh tools/ensure-packages.sh --only python3
+	@python3 tools/winget/write-manifest.py --setup $(call quote,$(SETUP)) --url $(call quote,$(URL)) \
+	  --identifier $(call quote,$(WINGET_ID)) --version $(call quote,$(WINGET_VERSION)) \
+	  --publisher $(call quote,$(WINGET_PUBLISHER)) --license $(call quote,$(LICENSE_NAME)) \
+	  --description $(call quote,$(DESCRIPTION)) --out $(call quote,$(WINGET_DIR))
 
 clean:
 	rm -rf $(BUILD_DIR) dist

@@ -1,7 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when any is missing.
-# usage: ensure-packages.sh [EXTRA_PACKAGE...]   (extras for lint, bench, dialogs)
-packages="cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest nsis python3 $*"
+# usage: ensure-packages.sh [--only] [EXTRA_PACKAGE...]   (extras for lint, bench, dialogs;
+#        --only: the extras alone, for a target that builds nothing)
+packages="cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest nsis python3"
+if [ "${1:-}" = --only ]; then
+  shift
+  packages=""
+fi
+packages="$packages $*"
 missing=""
 for package in $packages; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
