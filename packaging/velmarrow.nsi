@@ -64,6 +64,7 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
+!define MUI_CUSTOMFUNCTION_ABORT NoteCancel
 !ifdef LICENSE
   !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !endif
@@ -140,6 +141,10 @@ SectionEnd
 Function .onInstFailed
   velmarrow_setup::abandon "$Log"
   Pop $0
+FunctionEnd
+
+Function NoteCancel
+  velmarrow_setup::note_cancel "$Log"
 FunctionEnd
 
 ; The finish page's box, ticked: the application starts as the user who ran

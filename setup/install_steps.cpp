@@ -59,6 +59,11 @@ void check_folder(const Payload& payload, const wchar_t* typed, FolderCheckResul
   default_install_folder(registered);
   const FolderCheckContext context = {registered, payload.longest_path, payload.size_kib * 1024};
   check_install_folder(typed, context, result);
+  if (result.refusal == FolderRefusal::kSomeoneElsesFiles && recovery_restores_installation(result.folder)) {
+    result.refusal = FolderRefusal::kNone;
+    result.exit_code = kExitInstalled;
+    result.text[0] = L'\0';
+  }
 }
 
 int refuse_folder(const SetupRun& run, const FolderCheckResult& check) {

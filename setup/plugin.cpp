@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "install_steps.h"
 #include "plan_text.h"
+#include "setup_log.h"
 
 #define NSIS_FUNCTION(name)                                                                       \
   extern "C" __declspec(dllexport) void name(HWND parent, int string_size, wchar_t* variables, \
@@ -61,12 +62,13 @@ SetupRun run_of(HWND parent, const wchar_t* log, const extra_parameters* extra) 
   return SetupRun{silent ? nullptr : parent, silent, log, find_progress_page(silent ? nullptr : parent)};
 }
 
-// Ends Setup with exit_code unless the step goes on.
-void push_outcome(int exit_code, extra_parameters* extra) {
+// Ends Setup with exit_code unless the step goes on; the log says so.
+void push_outcome(int exit_code, extra_parameters* extra, const wchar_t* log) {
   if (exit_code == kGoOn) {
     pushstring(L"");
     return;
   }
+  log_line(log, L"Setup ends with exit code %d.", exit_code);
   extra->exec_flags->errlvl = exit_code;
   pushstring(L"quit");
 }
@@ -99,7 +101,7 @@ NSIS_FUNCTION(begin) {
   }
   setuservariable(INST_INSTDIR, folder);
   pushstring(log);
-  push_outcome(outcome, extra);
+  push_outcome(outcome, extra, log);
 }
 
 // Leaving the folder page: log, then the payload -> "" to go on, "stay" to
@@ -134,7 +136,7 @@ NSIS_FUNCTION(prepare) {
   const int outcome = prepare_install(run_of(parent, arguments.log, extra), payload, getuservariable(INST_INSTDIR), plan);
   encode_run_plan(plan, text);
   pushstring(text);
-  push_outcome(outcome, extra);
+  push_outcome(outcome, extra, arguments.log);
 }
 
 // The new files laid out but velmarrow.exe: log, plan, then the payload -> outcome.
@@ -145,11 +147,11 @@ NSIS_FUNCTION(carry) {
   (void)string_size;
   pop_payload(arguments, true);
   if (!decode_run_plan(arguments.plan, plan)) {
-    push_outcome(kExitFileNotWritten, extra);
+    push_outcome(kExitFileNotWritten, extra, arguments.log);
     return;
   }
   push_outcome(carry_into_new_files(run_of(parent, arguments.log, extra), getuservariable(INST_INSTDIR), plan),
-               extra);
+               extra, arguments.log);
 }
 
 // The new files complete: log, plan, then the payload -> outcome.
@@ -160,11 +162,11 @@ NSIS_FUNCTION(commit) {
   (void)string_size;
   const Payload payload = pop_payload(arguments, true);
   if (!decode_run_plan(arguments.plan, plan)) {
-    push_outcome(kExitFileNotWritten, extra);
+    push_outcome(kExitFileNotWritten, extra, arguments.log);
     return;
   }
   const int outcome = commit_install(run_of(parent, arguments.log, extra), payload, getuservariable(INST_INSTDIR), plan);
-  push_outcome(outcome == kExitInstalled ? kGoOn : outcome, extra);
+  push_outcome(outcome == kExitInstalled ? kGoOn : outcome, extra, arguments.log);
 }
 
 // NSIS gave up on a file: log -> outcome (always "quit").
@@ -173,5 +175,17 @@ NSIS_FUNCTION(abandon) {
   EXDLL_INIT();
   (void)string_size;
   pop_into(log, kNsisStringCapacity);
-  push_outcome(abandon_install(run_of(parent, log, extra), getuservariable(INST_INSTDIR)), extra);
+  push_outcome(abandon_install(run_of(parent, log, extra), getuservariable(INST_INSTDIR)), extra, log);
+}
+
+// The user cancelled on a page: log -> nothing. NSIS ends with exit code 1.
+NSIS_FUNCTION(note_cancel) {
+  wchar_t log[kNsisStringCapacity];
+  EXDLL_INIT();
+  (void)string_size;
+  (void)parent;
+  (void)extra;
+  pop_into(log, kNsisStringCapacity);
+  log_line(log, L"The user cancelled Setup on its pages; nothing changed. Setup ends with exit code %d.",
+           static_cast<int>(kExitCancelled));
 }

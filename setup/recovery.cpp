@@ -200,6 +200,10 @@ int finish_move(const SetupRun& run) {
   return kGoOn;
 }
 
+bool recovery_restores_installation(const wchar_t* folder) {
+  return plan_beside_recovery(read_beside_state(folder)).put_back != 0;
+}
+
 bool same_folder(const wchar_t* first, const wchar_t* second) {
   return first[0] != L'\0' && CompareStringOrdinal(first, -1, second, -1, TRUE) == CSTR_EQUAL;
 }

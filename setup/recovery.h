@@ -49,5 +49,10 @@ int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, Recovery
 // next run, logged. Returns kGoOn.
 int finish_move(const SetupRun& run);
 
+// True when the recovery puts an installation set aside back into folder:
+// whatever folder holds now (the previous installer's copy cut short), it is
+// an installation's place, not someone else's files.
+bool recovery_restores_installation(const wchar_t* folder);
+
 // True when both name the same folder, as Windows compares names.
 bool same_folder(const wchar_t* first, const wchar_t* second);

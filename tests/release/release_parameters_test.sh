@@ -13,7 +13,7 @@
 #   launcher was not built with, no .ico, no licence file, a text the script
 #   cannot carry) stops it with one line, and no setup is written;
 # - the launcher built with that version hands it to Java.
-# usage: release_parameters_test.sh WORK_DIR VERSION LAUNCHER.exe UNINSTALL.exe STANDIN.exe DEFAULT_ICON WINEPREFIX
+# usage: release_parameters_test.sh WORK_DIR VERSION LAUNCHER.exe UNINSTALL.exe STANDIN.exe DEFAULT_ICON WINEPREFIX ENGINE.dll
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1/release-parameters
@@ -23,6 +23,7 @@ uninstaller=$4
 standin=$5
 default_icon=$6
 prefix=$7
+engine=$8
 resources="python3 $root/tests/release/pe_resources.py"
 failures=0
 
@@ -34,7 +35,9 @@ failed() {
 
 rm -rf "$work"
 mkdir -p "$work/programs" || exit 1
-cp "$launcher" "$work/programs/velmarrow.exe" && cp "$uninstaller" "$work/programs/uninstall.exe" || exit 1
+mkdir -p "$work/programs/nsis-plugin" || exit 1
+cp "$launcher" "$work/programs/velmarrow.exe" && cp "$uninstaller" "$work/programs/uninstall.exe" &&
+  cp "$engine" "$work/programs/nsis-plugin/" || exit 1
 sh "$root/tests/lifecycle-image.sh" 1 "$standin" "$work/image" || exit 1
 python3 "$root/tools/draw-icon.py" "$work/vendor.ico" --colour B03A2E || exit 1
 printf 'Licence of the test release.\n' >"$work/licence.txt"
