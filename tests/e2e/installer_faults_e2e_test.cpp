@@ -70,6 +70,14 @@ class InstallerFaults : public InstallerTest {
     return application;
   }
 
+  // The wizard's page; when it does not come, the installer is ended, so
+  // that a failed test leaves no window.
+  HWND page_of(Started& setup, Page page) {
+    HWND wizard = wait_for_page(setup, 30000, page);
+    if (wizard == nullptr) wait_for_exit(setup, 0);
+    return wizard;
+  }
+
   // The box of this title that the interactive installer shows; when none
   // comes, the installer is ended, so that a failed test leaves no window.
   HWND box_of(Started& setup, const std::wstring& title) {
@@ -217,14 +225,17 @@ TEST_F(InstallerFaults, RefusedMoveLeavesTheInstallationWhole) {
   HANDLE held = INVALID_HANDLE_VALUE;
   struct Case {
     const char* name;
+    DWORD exit_code;
+    // What the log says of why.
+    std::wstring says;
     std::function<void()> lay_out;
   };
   const Case cases[] = {
-      {"the target holds someone's files", [&] {
+      {"the target holds someone's files", kExitForeignFolder, L"holds files that are not an installation", [&] {
          make_directories(target);
          write_file(target + L"\\notes.txt", "someone's");
        }},
-      {"a program holds a file where the new files go", [&] {
+      {"a program holds a file where the new files go", kExitInstallationInUse, L"a program is using it", [&] {
          make_directories(target + L".new");
          held = CreateFileW((target + L".new\\held.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                             nullptr);
@@ -238,7 +249,8 @@ TEST_F(InstallerFaults, RefusedMoveLeavesTheInstallationWhole) {
     ASSERT_EQ(run_setup(1, L"/S"), 0u);
     refused.lay_out();
     const auto target_before = tree_of(parent_of(target));
-    EXPECT_EQ(run_setup(2, L"/S /D=" + target), kSetupAborted);
+    EXPECT_EQ(run_setup(2, L"/S /D=" + target), refused.exit_code);
+    EXPECT_NE(setup_log().find(refused.says), std::wstring::npos) << setup_log();
     expect_installation(install_, 1);
     EXPECT_TRUE(tree_of(parent_of(target)) == target_before);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
@@ -254,7 +266,8 @@ TEST_F(InstallerFaults, FullDiskLeavesTheInstallationAsItWas) {
   const std::wstring folder = drive + L"\\Velmarrow";
   ASSERT_EQ(run_setup(1, L"/S /D=" + folder), 0u);
   // Into the registered folder, with 9 MB of files on a drive of 4 MB.
-  EXPECT_EQ(run_setup(kLarge, L"/S"), kSetupAborted);
+  EXPECT_EQ(run_setup(kLarge, L"/S"), kExitDiskFull);
+  EXPECT_NE(setup_log().find(L"the drive is full"), std::wstring::npos) << setup_log();
   expect_installation(folder, 1);
   const Outcome removed = run_to_exit(L"", registered_string(L"QuietUninstallString"));
   EXPECT_EQ(removed.exit_code, 0u);
@@ -272,7 +285,9 @@ TEST_F(InstallerFaults, SetupThatGivesUpLeavesAnotherSetupsFilesAlone) {
   make_directories(install_ + L".new");
   write_file(install_ + L".new\\being copied.txt", "another Setup's");
   Started waiting = start_setup(2, L"/S");
-  EXPECT_EQ(wait_for_exit(waiting, 170000), kSetupAborted);
+  EXPECT_EQ(wait_for_exit(waiting, 170000), kExitOtherSetupAtWork);
+  EXPECT_NE(setup_log().find(L"Another Setup of Library by Velmarrow is still at work"), std::wstring::npos)
+      << setup_log();
   EXPECT_EQ(read_file(install_ + L".new\\being copied.txt"), "another Setup's");
   CloseHandle(other_setup);
   remove_tree(install_ + L".new");
@@ -315,14 +330,16 @@ TEST_F(InstallerFaults, FailedCopyWhoseCleanUpMeetsAHeldFileLeavesTheInstallatio
   HANDLE held = CreateFileW((staging + L"\\uninstall.exe\\held.txt").c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(wait_for_exit(setup, 60000), kSetupAborted);
+  EXPECT_EQ(wait_for_exit(setup, 60000), kExitFileNotWritten);
+  EXPECT_NE(setup_log().find(L"could not write the new files"), std::wstring::npos) << setup_log();
   EXPECT_TRUE(tree_of(install_) == installed);
   EXPECT_EQ(registered_string(L"InstallLocation"), install_);
   EXPECT_EQ(read_shortcut(shortcut_).target, install_ + L"\\velmarrow.exe");
   EXPECT_TRUE(path_exists(staging + L"\\uninstall.exe\\held.txt"));
 
   // Held still, the leftover cannot be cleared: the next run changes nothing.
-  EXPECT_EQ(run_setup(2, L"/S"), kSetupAborted);
+  EXPECT_EQ(run_setup(2, L"/S"), kExitInstallationInUse);
+  EXPECT_NE(setup_log().find(L"a program is using it"), std::wstring::npos) << setup_log();
   EXPECT_TRUE(tree_of(install_) == installed);
 
   CloseHandle(held);
@@ -389,7 +406,7 @@ TEST_F(InstallerFaults, InteractiveUpgradeAsksBeforeEndingTheApplication) {
   ASSERT_TRUE(process_running(application.pid));
 
   Started cancelled = start_setup(2, L"");
-  HWND page = box_of(cancelled, kFolderPage);
+  HWND page = page_of(cancelled, Page::kFolder);
   ASSERT_NE(page, nullptr);
   press(page, IDOK);
   HWND question = box_of(cancelled, kSetupTitle);
@@ -403,7 +420,7 @@ TEST_F(InstallerFaults, InteractiveUpgradeAsksBeforeEndingTheApplication) {
   expect_installation(install_, 1);
 
   Started ended = start_setup(2, L"");
-  page = box_of(ended, kFolderPage);
+  page = page_of(ended, Page::kFolder);
   ASSERT_NE(page, nullptr);
   press(page, IDOK);
   question = box_of(ended, kSetupTitle);
@@ -414,11 +431,9 @@ TEST_F(InstallerFaults, InteractiveUpgradeAsksBeforeEndingTheApplication) {
   ASSERT_NE(question, nullptr) << "Try Again with the application still running asks again";
   EXPECT_EQ(box_text(question), kAskToEnd);
   press(question, IDCONTINUE);
-  HWND done = box_of(ended, kCompletedPage);
-  ASSERT_NE(done, nullptr);
+  ASSERT_NE(page_of(ended, Page::kFinish), nullptr);
   EXPECT_FALSE(process_running(application.pid));
-  press(done, IDOK);
-  EXPECT_EQ(wait_for_exit(ended, 15000), 0u);
+  EXPECT_EQ(close_completed_page(ended), 0u);
   expect_installation(install_, 2);
 }
 
@@ -441,7 +456,8 @@ TEST_F(InstallerFaults, InstallerWaitsForARunningUninstallerAndItsRemoval) {
 
   // The box stays open: after its wait the silent installer gives up.
   StepClock clock;
-  EXPECT_EQ(run_setup(2, L"/S"), kSetupAborted);
+  EXPECT_EQ(run_setup(2, L"/S"), kExitUninstallerRunning);
+  EXPECT_NE(setup_log().find(L"is still running"), std::wstring::npos) << setup_log();
   clock.done("silent install gave up while the uninstaller's box stayed open");
   EXPECT_TRUE(tree_of(install_) == installed);
   EXPECT_EQ(named_like_installation(programs_), std::vector<std::wstring>{L"Velmarrow"});

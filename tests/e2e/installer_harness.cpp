@@ -13,8 +13,7 @@ namespace e2e {
 const std::wstring kStartLog = L"velmarrow-start.log";
 const std::wstring kFileList = L"velmarrow-files.txt";
 const std::wstring kSetupTitle = L"Library by Velmarrow Setup";
-const std::wstring kFolderPage = kSetupTitle + L": Installation Folder";
-const std::wstring kCompletedPage = kSetupTitle + L": Completed";
+const std::wstring kWizardTitle = kSetupTitle + L" ";
 
 std::wstring parent_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
@@ -266,14 +265,83 @@ HWND folder_box(HWND page) {
   return GetDlgItem(FindWindowExW(page, nullptr, L"#32770", nullptr), 1019);
 }
 
+namespace {
+
+const wchar_t* main_button_label(Page page) {
+  switch (page) {
+    case Page::kLicence:
+      return L"I &Agree";
+    case Page::kFolder:
+      return L"&Install";
+    case Page::kFinish:
+      break;
+  }
+  return L"&Finish";
+}
+
+struct ButtonSearch {
+  const wchar_t* text;
+  HWND found;
+};
+
+BOOL CALLBACK match_button(HWND window, LPARAM context) {
+  ButtonSearch& search = *reinterpret_cast<ButtonSearch*>(context);
+  wchar_t text[MAX_PATH] = L"";
+  GetWindowTextW(window, text, MAX_PATH);
+  if (wcscmp(text, search.text) != 0) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+bool shows_page(HWND wizard, Page page) {
+  wchar_t label[64] = L"";
+  GetDlgItemTextW(wizard, IDOK, label, 64);
+  return IsWindowVisible(wizard) && wcscmp(label, main_button_label(page)) == 0;
+}
+
+HWND wait_for_page(const Started& setup, DWORD timeout_ms, Page page) {
+  const ULONGLONG until = GetTickCount64() + timeout_ms;
+  for (;;) {
+    HWND wizard = wait_for_box(setup, 50, kWizardTitle.c_str());
+    if (wizard != nullptr && shows_page(wizard, page)) return wizard;
+    if (WaitForSingleObject(setup.process, 10) == WAIT_OBJECT_0 || GetTickCount64() >= until) return nullptr;
+  }
+}
+
+HWND start_application_box(HWND wizard) {
+  ButtonSearch search = {L"Start Library by Velmarrow", nullptr};
+  EnumChildWindows(wizard, match_button, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 DWORD close_completed_page(Started& setup) {
-  HWND done = wait_for_box(setup, 30000, kCompletedPage.c_str());
+  HWND done = wait_for_page(setup, 30000, Page::kFinish);
   if (done == nullptr) {
     wait_for_exit(setup, 0);
     return STILL_ACTIVE;
   }
+  HWND start_box = start_application_box(done);
+  if (start_box != nullptr) SendMessageW(start_box, BM_SETCHECK, BST_UNCHECKED, 0);
   press(done, IDOK);
   return wait_for_exit(setup, 15000);
+}
+
+std::wstring default_setup_log() {
+  wchar_t folder[MAX_PATH];
+  const DWORD length = GetTempPathW(MAX_PATH, folder);
+  return std::wstring(folder, length) + L"Library by Velmarrow Setup.log";
+}
+
+std::wstring setup_log(const std::wstring& path) {
+  const std::string bytes = read_file(path);
+  if (bytes.empty()) return L"";
+  std::wstring text(bytes.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                         static_cast<int>(text.size()));
+  text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return text;
 }
 
 std::wstring today() {

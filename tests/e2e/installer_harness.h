@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_codes.h"
 #include "harness.h"
 
 namespace e2e {
@@ -20,11 +21,21 @@ namespace e2e {
 extern const std::wstring kStartLog;
 // What an installation records of the files it brought.
 extern const std::wstring kFileList;
-// NSIS: the script gave up (Abort).
-constexpr DWORD kSetupAborted = 2;
+// The title of Setup's own boxes, and of the wizard's window (Modern UI
+// gives every page the same title, with a blank after it).
 extern const std::wstring kSetupTitle;
-extern const std::wstring kFolderPage;
-extern const std::wstring kCompletedPage;
+extern const std::wstring kWizardTitle;
+
+// The wizard's pages, told apart by what their main button says.
+enum class Page { kLicence, kFolder, kFinish };
+
+// The wizard's window while it shows page, once it does; null when the
+// process ended or timeout_ms passed first.
+HWND wait_for_page(const Started& setup, DWORD timeout_ms, Page page);
+// Whether the wizard's window shows page now.
+bool shows_page(HWND wizard, Page page);
+// The finish page's "Start Library by Velmarrow" box; null when absent.
+HWND start_application_box(HWND wizard);
 
 // The folder that holds path; path itself when it has no backslash.
 std::wstring parent_of(const std::wstring& path);
@@ -92,9 +103,15 @@ Started start_in_folder(const std::wstring& folder);
 // The folder box of the installer's directory page.
 HWND folder_box(HWND page);
 
-// Closes the interactive installer's last page and waits for it to exit;
-// its exit code, or STILL_ACTIVE when that page never came (it is then ended).
+// Closes the interactive installer's finish page, its "Start" box unticked,
+// and waits for it to exit; its exit code, or STILL_ACTIVE when that page
+// never came (it is then ended).
 DWORD close_completed_page(Started& setup);
+
+// The log Setup writes when it is given no /LOG=, in the user's temporary
+// folder, and a log's text; empty when there is none.
+std::wstring default_setup_log();
+std::wstring setup_log(const std::wstring& path = default_setup_log());
 
 // The local date as the registration's InstallDate has it: yyyymmdd.
 std::wstring today();

@@ -64,6 +64,7 @@ class InstallerPaths : public InstallerTest {
   // One row for each rule; the registered installation is in registered_.
   std::vector<Refused> refused_folders() {
     const size_t longest = longest_usable_folder();
+    const std::wstring at_most = L"in a folder of at most " + std::to_wstring(longest) + L" characters";
     write_file(root_ + L"\\a file", "not a folder");
     return {
         {"cmd would expand the %", root_ + L"\\100%\\Velmarrow", L"holds a %"},
@@ -73,8 +74,9 @@ class InstallerPaths : public InstallerTest {
         {"relative to the current drive", L"\\Apps", L"is not a full path"},
         {"in quotes", L"\"" + root_ + L"\\Quoted\"", L"is not a full path"},
         {"a character Windows does not allow", root_ + L"\\a|b", L"does not allow"},
-        {"too long for the launcher", folder_of_length(root_, 238), L"more than 237"},
-        {"too long for the deepest file", folder_of_length(root_, longest + 1), L"259 characters"},
+        // One limit, whichever of the two is shorter.
+        {"too long for the launcher", folder_of_length(root_, 238), at_most},
+        {"too long for the deepest file", folder_of_length(root_, longest + 1), at_most},
         {"inside the registered installation", upper_case(registered_) + L"\\Sub", L"lies inside the installation"},
         {"around the registered installation", root_ + L"\\Outer", L"holds the installation"},
         {"on a drive that is not there", L"K:\\Apps", L"cannot be found"},
@@ -99,7 +101,8 @@ TEST_F(InstallerPaths, SilentRunRefusesEachUnusableFolderAndChangesNothing) {
   const auto before = tree_of(root_);
   for (const Refused& row : rows) {
     SCOPED_TRACE(testing::Message() << row.rule << ": /D=" << row.typed);
-    EXPECT_EQ(run_setup(2, L"/S /D=" + row.typed), kSetupAborted);
+    EXPECT_EQ(run_setup(2, L"/S /D=" + row.typed), kExitFolderRefused);
+    EXPECT_NE(setup_log().find(row.says), std::wstring::npos) << setup_log();
     expect_same_tree(tree_of(root_), before);
     expect_installation(registered_, 1);
     EXPECT_FALSE(path_exists(install_)) << "fell back to the default folder";
@@ -116,7 +119,7 @@ TEST_F(InstallerPaths, DirectoryPageSaysWhichRuleAndLetsTheUserChooseAgain) {
   // Ended at the end of the test, whatever happened.
   processes_.push_back(start_setup(2, L""));
   Started& interactive = processes_.back();
-  HWND page = wait_for_box(interactive, 15000, kFolderPage.c_str());
+  HWND page = wait_for_page(interactive, 15000, Page::kFolder);
   ASSERT_NE(page, nullptr);
   for (const Refused& row : rows) {
     SCOPED_TRACE(testing::Message() << row.rule << ": " << row.typed);
@@ -130,7 +133,7 @@ TEST_F(InstallerPaths, DirectoryPageSaysWhichRuleAndLetsTheUserChooseAgain) {
     press(refusal, IDOK);
     while (IsWindow(refusal) && WaitForSingleObject(interactive.process, 10) == WAIT_TIMEOUT) {
     }
-    EXPECT_EQ(window_text(page), kFolderPage);
+    EXPECT_TRUE(shows_page(page, Page::kFolder));
   }
   expect_installation(registered_, 1);
 
@@ -174,7 +177,7 @@ TEST_F(InstallerPaths, FullDriveIsRefusedBeforeAnyChange) {
   const std::wstring small_drive = environment_variable(L"VELMARROW_SMALL_DRIVE");
   if (small_drive.empty()) GTEST_SKIP() << "mounting the small drive needs root (tests/with-test-drives.sh)";
   ASSERT_EQ(run_setup(1, L"/S /D=" + registered_), 0u);
-  EXPECT_EQ(run_setup(2, L"/S /D=" + small_drive + L"\\Apps"), kSetupAborted);
+  EXPECT_EQ(run_setup(2, L"/S /D=" + small_drive + L"\\Apps"), kExitDiskFull);
   EXPECT_TRUE(tree_of(small_drive + L"\\").empty());
   expect_installation(registered_, 1);
 }

@@ -155,13 +155,14 @@ TEST_F(Lifecycle, InstallationInUseStaysWholeUntilItIsFree) {
   ASSERT_EQ(run_setup(1, L"/S"), 0u);
   const DWORD holder = keep(start_in_folder(install_));
   ASSERT_TRUE(process_running(holder));
-  EXPECT_EQ(run_setup(2, L"/S"), kSetupAborted);
+  EXPECT_EQ(run_setup(2, L"/S"), kExitInstallationInUse);
+  EXPECT_NE(setup_log().find(L"a program is using it"), std::wstring::npos) << setup_log();
   expect_installation(install_, 1);
   const auto installed = tree_of(install_);
 
   const std::wstring setup = setup_program(2);
   Started interactive = start(setup, L"\"" + setup + L"\"");
-  HWND page = wait_for_box(interactive, 15000, kFolderPage.c_str());
+  HWND page = wait_for_page(interactive, 15000, Page::kFolder);
   ASSERT_NE(page, nullptr);
   press(page, IDOK);
   HWND in_use = wait_for_box(interactive, 30000, kSetupTitle.c_str());
@@ -196,7 +197,7 @@ TEST_F(Lifecycle, FailedCopyPutsTheReplacedInstallationBack) {
     blocked = CreateDirectoryW((staging + L"\\uninstall.exe").c_str(), nullptr) != 0;
     const DWORD code = wait_for_exit(replacing, 60000);
     if (blocked) {
-      EXPECT_EQ(code, kSetupAborted);
+      EXPECT_EQ(code, kExitFileNotWritten);
     }
   }
   ASSERT_TRUE(blocked) << "the installer copied uninstall.exe before the test could stop it";
@@ -204,11 +205,14 @@ TEST_F(Lifecycle, FailedCopyPutsTheReplacedInstallationBack) {
 }
 
 // A folder of that name that holds no installation is not the installer's to
-// replace: it stays as it is, after a wait in case it was being removed.
+// replace: it is refused at once, before any wait, and stays as it is.
 TEST_F(Lifecycle, FolderThatIsNoInstallationIsLeftAlone) {
   make_directories(install_);
   write_file(install_ + L"\\notes.txt", "the user's");
-  EXPECT_EQ(run_setup(1, L"/S"), kSetupAborted);
+  EXPECT_EQ(run_setup(1, L"/S"), kExitForeignFolder);
+  const std::wstring log = setup_log();
+  EXPECT_NE(log.find(L"holds files that are not an installation"), std::wstring::npos) << log;
+  EXPECT_EQ(log.find(L"Waiting"), std::wstring::npos) << log;
   EXPECT_EQ(tree_of(install_).size(), 1u);
   EXPECT_EQ(read_file(install_ + L"\\notes.txt"), "the user's");
   EXPECT_FALSE(user_key_exists(kKey));
@@ -220,7 +224,7 @@ TEST_F(Lifecycle, FolderThatIsNoInstallationIsLeftAlone) {
 TEST_F(Lifecycle, InteractiveSetupCancelsOrInstallsIntoTheTypedFolder) {
   const std::wstring setup = setup_program(1);
   Started cancelled = start(setup, L"\"" + setup + L"\"");
-  HWND page = wait_for_box(cancelled, 15000, kFolderPage.c_str());
+  HWND page = wait_for_page(cancelled, 15000, Page::kFolder);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(window_text(folder_box(page)), install_);
   press(page, IDCANCEL);
@@ -230,7 +234,7 @@ TEST_F(Lifecycle, InteractiveSetupCancelsOrInstallsIntoTheTypedFolder) {
   EXPECT_FALSE(path_exists(shortcut_));
 
   Started installed = start(setup, L"\"" + setup + L"\"");
-  page = wait_for_box(installed, 15000, kFolderPage.c_str());
+  page = wait_for_page(installed, 15000, Page::kFolder);
   ASSERT_NE(page, nullptr);
   SendMessageW(folder_box(page), WM_SETTEXT, 0, reinterpret_cast<LPARAM>((root_ + L"\\Typed Folder").c_str()));
   press(page, IDOK);
