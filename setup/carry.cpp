@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string.h>
+
 #include "bounded_text.h"
 #include "tree_walk.h"
 #include "user_files.h"
@@ -52,15 +54,59 @@ bool is_taken(const wchar_t* relative_path, void* context) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-bool same_file_data(const WIN32_FILE_ATTRIBUTE_DATA& found, const WIN32_FIND_DATAW& entry) {
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && found.nFileSizeHigh == entry.nFileSizeHigh &&
-         found.nFileSizeLow == entry.nFileSizeLow &&
-         CompareFileTime(&found.ftLastWriteTime, &entry.ftLastWriteTime) == 0;
+// Chunks of the byte comparison, on the stack of whatever thread Setup runs in.
+constexpr DWORD kCompareChunk = 8192;
+
+// True when both files hold the same bytes; false when either cannot be read.
+bool same_bytes(const wchar_t* first, const wchar_t* second) {
+  HANDLE a = INVALID_HANDLE_VALUE;
+  HANDLE b = INVALID_HANDLE_VALUE;
+  char left[kCompareChunk];
+  char right[kCompareChunk];
+  bool same = false;
+
+  a = CreateFileW(first, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  b = CreateFileW(second, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE) {
+    for (;;) {
+      DWORD read_left = 0;
+      DWORD read_right = 0;
+      if (!ReadFile(a, left, kCompareChunk, &read_left, nullptr) ||
+          !ReadFile(b, right, kCompareChunk, &read_right, nullptr) || read_left != read_right ||
+          memcmp(left, right, read_left) != 0) {
+        break;
+      }
+      if (read_left == 0) {
+        same = true;
+        break;
+      }
+    }
+  }
+  if (a != INVALID_HANDLE_VALUE) {
+    CloseHandle(a);
+  }
+  if (b != INVALID_HANDLE_VALUE) {
+    CloseHandle(b);
+  }
+  return same;
+}
+
+// The same file: a copy keeps the size and the last-write time; a file of
+// the user's that two old folders both hold (the previous installer copied
+// none of them over) has the same size and bytes.
+bool same_file_data(const WIN32_FILE_ATTRIBUTE_DATA& found, const WIN32_FIND_DATAW& entry, const wchar_t* found_path,
+                    const wchar_t* source) {
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || found.nFileSizeHigh != entry.nFileSizeHigh ||
+      found.nFileSizeLow != entry.nFileSizeLow) {
+    return false;
+  }
+  return CompareFileTime(&found.ftLastWriteTime, &entry.ftLastWriteTime) == 0 || same_bytes(found_path, source);
 }
 
 // A carried file took the first free name of its chain, so the chain is
 // looked at up to its first free name.
-bool already_carried(const Carry& carry, const wchar_t* relative_path, const WIN32_FIND_DATAW& entry) {
+bool already_carried(const Carry& carry, const wchar_t* source, const wchar_t* relative_path,
+                     const WIN32_FIND_DATAW& entry) {
   PathBuffer path;
   WIN32_FILE_ATTRIBUTE_DATA found = {};
   if (!compose_in(path, carry.new_folder, relative_path)) {
@@ -70,7 +116,7 @@ bool already_carried(const Carry& carry, const wchar_t* relative_path, const WIN
     if (!GetFileAttributesExW(path, GetFileExInfoStandard, &found)) {
       return false;
     }
-    if (same_file_data(found, entry)) {
+    if (same_file_data(found, entry, path, source)) {
       return true;
     }
     const size_t length = wcslen(path);
@@ -106,7 +152,7 @@ bool carry_file(Carry& carry, const wchar_t* source, const wchar_t* relative_pat
   if (!is_users_file(relative_path, carry.old_list, *carry.new_list)) {
     return true;
   }
-  if (carry.mode == CarryMode::kFinishMove && already_carried(carry, relative_path, entry)) {
+  if (carry.mode == CarryMode::kFinishMove && already_carried(carry, source, relative_path, entry)) {
     return true;
   }
   carry.too_long = false;

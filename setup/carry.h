@@ -12,7 +12,8 @@ enum class CarryMode {
   kIntoNewFiles,
   // Finishing a move cut short: a file that is already there, at its name
   // or one of its .yours names, with the same size and last-write time
-  // (a copy keeps the time), is skipped; one that is new since goes in.
+  // (a copy keeps the time) or else the same bytes, is skipped; one that is
+  // new since goes in.
   kFinishMove,
 };
 

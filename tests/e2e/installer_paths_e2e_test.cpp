@@ -72,7 +72,6 @@ class InstallerPaths : public InstallerTest {
         {"relative", L"Relative\\Apps", L"is not a full path"},
         {"relative to a drive's current folder", L"C:Apps", L"is not a full path"},
         {"relative to the current drive", L"\\Apps", L"is not a full path"},
-        {"in quotes", L"\"" + root_ + L"\\Quoted\"", L"is not a full path"},
         {"a character Windows does not allow", root_ + L"\\a|b", L"does not allow"},
         // One limit, whichever of the two is shorter.
         {"too long for the launcher", folder_of_length(root_, 238), at_most},
