@@ -54,7 +54,7 @@ test: dist
 
 # clang-tidy over the shipped code, with the clang build's compile commands,
 # so it sees the Windows target exactly as that compiler does.
-PRODUCT_SOURCES := $(wildcard common/*.cpp launcher/*.cpp uninstall/*.cpp)
+PRODUCT_SOURCES := $(wildcard common/*.cpp launcher/*.cpp uninstall/*.cpp setup/*.cpp)
 lint:
 	@sh tools/ensure-packages.sh $(CLANG_PACKAGES) clang-tidy
 	@cmake --preset clang >/dev/null

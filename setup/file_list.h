@@ -12,7 +12,7 @@
 
 // Far above any real list (tens of thousands of paths take a few MB): a
 // larger file is no list of ours, and is never read into memory.
-constexpr size_t kFileListByteLimit = 64u * 1024 * 1024;
+constexpr size_t kFileListByteLimit = size_t{64} * 1024 * 1024;
 
 // A list read into one block: its text, each path ended by a terminator, and
 // an index of the paths sorted as Windows orders names regardless of case.

@@ -11,7 +11,7 @@ constexpr size_t kShownFolderLimit = 259;
 constexpr size_t kShownFolderCapacity = kShownFolderLimit + 4;
 typedef wchar_t ShownFolder[kShownFolderCapacity];
 
-constexpr unsigned long long kBytesPerMegabyte = 1024ull * 1024ull;
+constexpr unsigned long long kBytesPerMegabyte = 1024ULL * 1024ULL;
 
 bool is_slash(wchar_t c) { return c == L'\\' || c == L'/'; }
 

@@ -31,7 +31,7 @@ constexpr DWORD kUninstallerPollMilliseconds = 250;
 constexpr unsigned long kPendingRemovalWaitMilliseconds = 10000;
 constexpr unsigned long kRenameWaitMilliseconds = 5000;
 // Below this, a drive that made NSIS fail counts as full.
-constexpr unsigned long long kFullDriveBytes = 1024 * 1024;
+constexpr unsigned long long kFullDriveBytes = 1024ULL * 1024ULL;
 
 const wchar_t* const kUninstallerNames[1] = {kUninstallerFileName};
 

@@ -71,7 +71,7 @@ bool delete_walked_entry(const wchar_t* path, const wchar_t* relative_path, cons
   return true;
 }
 
-bool delete_walked_folder(const wchar_t* path, const wchar_t*, void* context) {
+bool delete_walked_folder(const wchar_t* path, const wchar_t* /*relative_path*/, void* context) {
   Deletion& deletion = *static_cast<Deletion*>(context);
   const DWORD error = delete_entry(path, true);
   if (error != ERROR_SUCCESS && !is_absent_error(error)) {
@@ -133,7 +133,8 @@ void flush_folder(const wchar_t* path) {
   }
 }
 
-bool flush_walked_entry(const wchar_t* path, const wchar_t*, const WIN32_FIND_DATAW& entry, void* context) {
+bool flush_walked_entry(const wchar_t* path, const wchar_t* /*relative_path*/, const WIN32_FIND_DATAW& entry,
+                        void* context) {
   if (is_link_entry(entry)) {
     return true;
   }
@@ -145,7 +146,7 @@ bool flush_walked_entry(const wchar_t* path, const wchar_t*, const WIN32_FIND_DA
   return true;
 }
 
-bool flush_walked_folder(const wchar_t* path, const wchar_t*, void*) {
+bool flush_walked_folder(const wchar_t* path, const wchar_t* /*relative_path*/, void* /*context*/) {
   flush_folder(path);
   return true;
 }

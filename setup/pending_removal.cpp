@@ -40,7 +40,8 @@ bool read_command_line(DWORD process_id, wchar_t (&command_line)[kCommandLineCap
       NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof(basic), &returned) >= 0 &&
       basic.PebBaseAddress != nullptr &&
       read_remote(process, reinterpret_cast<const char*>(basic.PebBaseAddress) + offsetof(PEB, ProcessParameters),
-                  &parameters, sizeof(parameters)) &&
+                  // The field is itself a pointer, read as one.
+                  &parameters, sizeof(parameters)) &&  // NOLINT(bugprone-sizeof-expression)
       parameters != nullptr &&
       read_remote(process,
                   reinterpret_cast<const char*>(parameters) + offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine),

@@ -44,9 +44,9 @@ RegistrationValue* next_entry(RegistrationValues& out, const wchar_t* name,
   return &entry;
 }
 
-bool add_text(RegistrationValues& out, const wchar_t* name, const wchar_t* text) {
-  RegistrationValue* entry = next_entry(out, name, RegistrationValueKind::kText);
-  return entry != nullptr && format_bounded(entry->text, kRegistrationTextCapacity, L"%ls", text);
+bool add_text(RegistrationValues& out, const wchar_t* value_name, const wchar_t* value_text) {
+  RegistrationValue* entry = next_entry(out, value_name, RegistrationValueKind::kText);
+  return entry != nullptr && format_bounded(entry->text, kRegistrationTextCapacity, L"%ls", value_text);
 }
 
 bool add_uninstall_command(RegistrationValues& out, const wchar_t* name, const wchar_t* format,

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 
 namespace {
@@ -64,16 +63,4 @@ void start_setup_log(const wchar_t* path, const wchar_t* first_line) {
   write_line(path, first_line, CREATE_ALWAYS);
 }
 
-void log_line(const wchar_t* path, const wchar_t* format, ...) {
-  wchar_t text[kLogLineCapacity + 1];
-  va_list arguments;
-
-  if (path == nullptr || path[0] == L'\0') {
-    return;
-  }
-  va_start(arguments, format);
-  _vsnwprintf(text, kLogLineCapacity + 1, format, arguments);
-  va_end(arguments);
-  text[kLogLineCapacity] = L'\0';
-  write_line(path, text, OPEN_ALWAYS);
-}
+void append_log_line(const wchar_t* path, const wchar_t* text) { write_line(path, text, OPEN_ALWAYS); }

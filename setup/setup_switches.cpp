@@ -56,11 +56,19 @@ const wchar_t* setup_command_tail(const wchar_t* command_line) {
   const wchar_t* at = command_line;
   if (*at == L'"') {
     ++at;
-    while (*at != L'\0' && *at != L'"') ++at;
-    if (*at == L'"') ++at;
+    while (*at != L'\0' && *at != L'"') {
+      ++at;
+    }
+    if (*at == L'"') {
+      ++at;
+    }
   }
-  while (*at != L'\0' && !is_blank(*at)) ++at;
-  while (is_blank(*at)) ++at;
+  while (*at != L'\0' && !is_blank(*at)) {
+    ++at;
+  }
+  while (is_blank(*at)) {
+    ++at;
+  }
   return at;
 }
 
@@ -68,7 +76,9 @@ void read_setup_switches(const wchar_t* tail, SetupSwitches& switches) {
   switches = {};
   const wchar_t* at = tail == nullptr ? L"" : tail;
   while (*at != L'\0') {
-    while (is_blank(*at)) ++at;
+    while (is_blank(*at)) {
+      ++at;
+    }
     const bool switch_quoted = *at == L'"';
     const wchar_t* name = switch_quoted ? at + 1 : at;
     bool fits = true;
@@ -90,7 +100,11 @@ void read_setup_switches(const wchar_t* tail, SetupSwitches& switches) {
     }
     // Skip this argument: to its closing quote, or to the next blank.
     at = switch_quoted ? name : at;
-    while (*at != L'\0' && (switch_quoted ? *at != L'"' : !is_blank(*at))) ++at;
-    if (*at == L'"') ++at;
+    while (*at != L'\0' && (switch_quoted ? *at != L'"' : !is_blank(*at))) {
+      ++at;
+    }
+    if (*at == L'"') {
+      ++at;
+    }
   }
 }
