@@ -366,7 +366,6 @@ bool accept_folder_page(const SetupRun& run, const Payload& payload, const wchar
 int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* target, RunPlan& plan) {
   FolderCheckResult check = {};
   RecoveryOutcome recovered = {};
-  wchar_t text[kMessageCapacity];
   plan = {};
 
   int result = wait_for_other_setup(run);
@@ -390,13 +389,16 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
   plan.install = plan_install(kind_of_folder(target), elsewhere,
                               elsewhere ? kind_of_folder(recovered.registered.folder) : FolderKind::kAbsent);
   if (plan.install.refusal_exit_code != 0) {
-    format_bounded(text, kMessageCapacity,
-                   L"%ls holds files that are not an installation of Library by Velmarrow.\r\n\r\nChoose another "
-                   L"folder.",
-                   target);
-    log_line(run.log, L"%ls", text);
-    tell_why_setup_stops(run.parent, run.silent, text);
-    return plan.install.refusal_exit_code;
+    // What the interrupted runs left is finished: the folder check now sees
+    // the folder as it stays.
+    check_folder(payload, target, check);
+    if (check.refusal == FolderRefusal::kNone) {
+      // A removal of it still under way after the wait: its files are not ours to take.
+      check.exit_code = static_cast<SetupExitCode>(plan.install.refusal_exit_code);
+      format_bounded(check.text, kRefusalTextCapacity,
+                     L"%ls still holds files that are not an installation of Library by Velmarrow.", target);
+    }
+    return refuse_folder(run, check);
   }
   if (elsewhere) {
     format_bounded(plan.registered, kPathCapacity, L"%ls", recovered.registered.folder);
