@@ -3,8 +3,10 @@
 # that shape (bench/app-image.sh) and times its life under Wine, each step
 # beside the limit it is held against:
 #   the installer's build and size   against xz -9e of the same tree
-#   a silent install, fresh and over  against xz -d of that tree, and a plain
-#   an installation                   copy of the tree inside the same prefix
+#   a silent install, fresh, over an  against xz -d of that tree, and a plain
+#   installation, and a move to       copy of the tree inside the same prefix
+#   another folder
+#   making the new files durable      (part of each install, read off its log)
 #   uninstall.exe /S                  to its exit, and until the folder is gone
 # Every Wine step is timed from the start of its Wine process to its end, the
 # plain copy's included, with one wineserver kept for the whole run. The
@@ -26,6 +28,8 @@ wine_run="$root/tests/wine-run.sh"
 # The installed folder, as Windows and as this side see it.
 install_windows='C:\bench\Velmarrow'
 install_unix="$prefix/drive_c/bench/Velmarrow"
+moved_windows='C:\bench\Moved\Velmarrow'
+moved_unix="$prefix/drive_c/bench/Moved/Velmarrow"
 registration='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Library by Velmarrow'
 # uninstall.exe removes its folder about 4 s after it has exited under Wine.
 folder_gone_timeout_s=30
@@ -57,7 +61,8 @@ wine() { sh "$wine_run" "$prefix" "$@"; }
 build_programs() {
   sh "$root/tools/ensure-packages.sh" xz-utils || exit 1
   [ -f "$build/CMakeCache.txt" ] || fail "$build is not configured; run make"
-  cmake --build "$build" --target velmarrow uninstall standin -j "${JOBS:-2}" >/dev/null || fail "the build failed; run make"
+  cmake --build "$build" --target velmarrow uninstall standin velmarrow_setup -j "${JOBS:-2}" >/dev/null ||
+    fail "the build failed; run make"
 }
 
 # A server for the whole run, stopped however the run ends, and no
@@ -126,26 +131,37 @@ time_plain_copy() {
   echo "$seconds"
 }
 
-# One silent install into the bench folder; prints its seconds. The
-# installation must hold the image, the two programs, the icon and the list
-# of the files it brought.
-time_silent_install() {
-  started=$(now_ns)
-  wine "$setup" /S "/D=$install_windows" || fail "the silent install exited $?"
-  seconds=$(seconds_since "$started")
-  [ "$(files_in "$install_unix")" -eq $((image_files + 4)) ] || fail "the installation lacks files of the image"
-  echo "$seconds"
+# The log of the last run of Setup, which it writes in the user's temporary folder.
+setup_log() { find "$prefix/drive_c/users" -path '*/Temp/Library by Velmarrow Setup.log' 2>/dev/null | head -n 1; }
+
+# Seconds from the log's "Saving the new files" to its next line: making
+# the new files durable before the swap.
+flush_seconds() {
+  awk '{ split($2, t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3] }
+       saving { printf "%.2f", s - saving; exit } / Saving the new files/ { saving = s }' "$(setup_log)"
 }
 
-# uninstall.exe /S to its exit, then until its folder is gone (checked by its
+# One silent install into the folder (Windows spelling, then this side's);
+# prints its seconds and the seconds of its flush. The installation must hold
+# the image, the two programs, the icon and the list of the files it brought.
+time_silent_install() {
+  started=$(now_ns)
+  wine "$setup" /S "/D=$1" || fail "the silent install into $1 exited $?"
+  seconds=$(seconds_since "$started")
+  [ "$(files_in "$2")" -eq $((image_files + 4)) ] || fail "the installation in $1 lacks files of the image"
+  echo "$seconds $(flush_seconds)"
+}
+
+# uninstall.exe /S of the installation in the folder (Windows spelling, then
+# this side's) to its exit, then until its folder is gone (checked by its
 # attributes: under Wine an open listing would keep the folder); prints both
 # seconds.
 time_uninstall() {
   started=$(now_ns)
-  wine "$install_windows\\uninstall.exe" /S || fail "uninstall.exe /S exited $?"
+  wine "$1\\uninstall.exe" /S || fail "uninstall.exe /S exited $?"
   exited=$(seconds_since "$started")
   deadline=$(( $(date +%s) + folder_gone_timeout_s ))
-  while [ -e "$install_unix" ]; do
+  while [ -e "$2" ]; do
     [ "$(date +%s)" -lt "$deadline" ] || fail "the folder was still there ${folder_gone_timeout_s} s after uninstall.exe /S"
     sleep 0.05
   done
@@ -155,14 +171,18 @@ time_uninstall() {
 # The installation's whole life, $rounds times over, each step's times
 # collected in a list of its own.
 time_rounds() {
-  unxz_list="" copy_list="" fresh_list="" over_list="" exit_list="" gone_list=""
+  unxz_list="" copy_list="" fresh_list="" over_list="" move_list="" flush_list="" exit_list="" gone_list=""
   round=0
   while [ "$round" -lt "$rounds" ]; do
     unxz_list="$unxz_list $(time_unxz)" || exit 1
     copy_list="$copy_list $(time_plain_copy)" || exit 1
-    fresh_list="$fresh_list $(time_silent_install)" || exit 1
-    over_list="$over_list $(time_silent_install)" || exit 1
-    uninstall=$(time_uninstall) || exit 1
+    fresh=$(time_silent_install "$install_windows" "$install_unix") || exit 1
+    over=$(time_silent_install "$install_windows" "$install_unix") || exit 1
+    moved=$(time_silent_install "$moved_windows" "$moved_unix") || exit 1
+    [ ! -e "$install_unix" ] || fail "the move left the old folder"
+    fresh_list="$fresh_list ${fresh% *}" over_list="$over_list ${over% *}" move_list="$move_list ${moved% *}"
+    flush_list="$flush_list ${fresh#* } ${over#* } ${moved#* }"
+    uninstall=$(time_uninstall "$moved_windows" "$moved_unix") || exit 1
     exit_list="$exit_list ${uninstall% *}"
     gone_list="$gone_list ${uninstall#* }"
     round=$((round + 1))
@@ -185,9 +205,10 @@ print_table() {
   unxz_s=$(median "$unxz_list")
   fresh_s=$(median "$fresh_list")
   over_s=$(median "$over_list")
+  move_s=$(median "$move_list")
   far=""
   for pair in "installer build:$build_s:$xz_s" "installer size:$installer_bytes:$xz_bytes" \
-              "fresh install:$fresh_s:$unxz_s" "install over it:$over_s:$unxz_s"; do
+              "fresh install:$fresh_s:$unxz_s" "install over it:$over_s:$unxz_s" "move:$move_s:$unxz_s"; do
     r=$(ratio "$(echo "$pair" | cut -d: -f2)" "$(echo "$pair" | cut -d: -f3)")
     if awk -v r="$r" 'BEGIN { exit !(r > 1.3) }'; then far="${far:+$far, }${pair%%:*} (${r}x)"; fi
   done
@@ -200,6 +221,8 @@ print_table() {
   echo "| installer size | $(grouped "$installer_bytes") bytes | xz -9e of the same tree: $(grouped "$xz_bytes") bytes | $(ratio "$installer_bytes" "$xz_bytes") |"
   echo "| silent install, fresh | $(median_range "$fresh_list") s | xz -d of that tree: $(median_range "$unxz_list") s; a plain copy inside Wine: $(median_range "$copy_list") s | $(ratio "$fresh_s" "$unxz_s") |"
   echo "| silent install over it | $(median_range "$over_list") s | the same | $(ratio "$over_s" "$unxz_s") |"
+  echo "| silent move to another folder | $(median_range "$move_list") s | the same | $(ratio "$move_s" "$unxz_s") |"
+  echo "| of each install: the new files made durable | $(median_range "$flush_list") s | | |"
   echo "| uninstall.exe /S, to its exit | $(median_range "$exit_list") s | | |"
   echo "| uninstall.exe /S, until the folder is gone | $(median_range "$gone_list") s | | |"
   echo
