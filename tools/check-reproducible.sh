@@ -1,5 +1,6 @@
 #!/bin/sh
-# Shows that the shipped programs depend on nothing but the source: builds the
+# Shows that the shipped programs, and the installer's engine packed into every
+# setup, depend on nothing but the source: builds the
 # committed HEAD twice with each compiler, in two fresh folders whose paths
 # differ in length, at different times and in different time zones, and fails on any
 # byte in which the two builds of a program differ, naming the file and the
@@ -9,7 +10,9 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-2}
 presets="gcc clang"
-programs="velmarrow uninstall"
+targets="velmarrow uninstall velmarrow_setup"
+# Each target's file in the build tree.
+files="bin/velmarrow.exe bin/uninstall.exe bin/nsis-plugin/velmarrow_setup.dll"
 started=$(date +%s)
 
 commit=$(git -C "$root" rev-parse HEAD) || exit 1
@@ -21,13 +24,14 @@ second=$work/second-build-in-a-folder-whose-path-is-much-longer
 # The builds must not lean on a fixed time from outside.
 unset SOURCE_DATE_EPOCH
 
-# build TREE TIME_ZONE: the shipped programs of HEAD, with each compiler, in TREE.
+# build TREE TIME_ZONE: the shipped programs and the engine of HEAD, with each
+# compiler, in TREE.
 build() {
   mkdir -p "$1" && git -C "$root" archive "$commit" | tar -x -C "$1" || return 1
   for preset in $presets; do
     echo "building $commit with $preset in $1"
     (cd "$1" && TZ=$2 cmake --preset "$preset" -B "build-$preset" -DBUILD_TESTING=OFF >/dev/null &&
-      TZ=$2 cmake --build "build-$preset" -j "$jobs" --target $programs >/dev/null) || return 1
+      TZ=$2 cmake --build "build-$preset" -j "$jobs" --target $targets >/dev/null) || return 1
   done
 }
 
@@ -44,13 +48,13 @@ build "$second" XYZ-14 || { echo "reproducible: the second build failed" >&2; ex
 
 differ=0
 for preset in $presets; do
-  for program in $programs; do
-    a=$first/build-$preset/bin/$program.exe
-    b=$second/build-$preset/bin/$program.exe
+  for file in $files; do
+    a=$first/build-$preset/$file
+    b=$second/build-$preset/$file
     if cmp -s "$a" "$b"; then
-      echo "$preset $program.exe: identical, sha256 $(sha256sum < "$a" | cut -d ' ' -f 1)"
+      echo "$preset ${file##*/}: identical, sha256 $(sha256sum < "$a" | cut -d ' ' -f 1)"
     else
-      echo "reproducible: $preset $program.exe differs at offsets $(first_differences "$a" "$b")" >&2
+      echo "reproducible: $preset ${file##*/} differs at offsets $(first_differences "$a" "$b")" >&2
       differ=1
     fi
   done
