@@ -120,6 +120,9 @@ Section
   velmarrow_setup::prepare "$Log" ${PAYLOAD}
   !insertmacro QuitWhenTheEngineSays
   Pop $Plan
+  ; The status and the details speak of the engine's steps, which it shows
+  ; itself: NSIS's own lines would name every file and the folders of the swap.
+  SetDetailsPrint none
   ; The new files beside the installation, velmarrow.exe last: a folder that
   ; holds it is complete.
   SetOutPath "$INSTDIR.new"
