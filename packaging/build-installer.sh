@@ -165,6 +165,8 @@ if [ -z "$icon" ]; then
   icon=$work/velmarrow.ico
   python3 "$here/../tools/draw-icon.py" "$icon" || exit 1
 fi
+# The finish page's picture shows the release's icon.
+python3 "$here/../tools/draw-wizard-panel.py" "$icon" "$work/panel.bmp" || exit 1
 # The installation records what it brought, so that an upgrade can tell the
 # user's files from the ones it replaces. UTF-16 with a byte-order mark, as
 # the installer reads it; one path per line, each line ending in CR LF, in
@@ -179,7 +181,7 @@ file_list="$work/velmarrow-files.txt"
 } | sed 's/$/\r/' | { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; } >"$file_list" || exit 1
 # URL and LICENSE are defined only when the release has them.
 set -- "-DVERSION=$version" "-DVI_VERSION=$block_version" "-DPUBLISHER=$publisher" "-DICON=$icon" \
-  "-DDISPLAY_NAME=$display_name"
+  "-DPANEL=$work/panel.bmp" "-DDISPLAY_NAME=$display_name"
 [ -z "$url" ] || set -- "$@" "-DURL=$url"
 [ -z "$license" ] || set -- "$@" "-DLICENSE=$license"
 makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DENGINE=$engine" "-DFILE_LIST=$file_list" \

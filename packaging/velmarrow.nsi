@@ -16,6 +16,7 @@
 ;   DISPLAY_NAME, VERSION, VI_VERSION (the version in four numbers),
 ;               PUBLISHER, ICON, and URL and LICENSE (optional): the release's
 ;               parameters
+;   PANEL       the finish page's picture, drawn from ICON
 ;
 ; The installation is removed by its own uninstall.exe, never by an
 ; uninstaller that NSIS generates.
@@ -38,8 +39,8 @@ AllowSkipFiles off
 !ifndef APP_IMAGE | PROGRAMS | ENGINE | FILE_LIST | OUTFILE | IMAGE_LONGEST_PATH
   !error "define APP_IMAGE, PROGRAMS, ENGINE, FILE_LIST, OUTFILE and IMAGE_LONGEST_PATH (build-installer.sh does)"
 !endif
-!ifndef DISPLAY_NAME | VERSION | VI_VERSION | PUBLISHER | ICON
-  !error "define DISPLAY_NAME, VERSION, VI_VERSION, PUBLISHER and ICON (build-installer.sh does)"
+!ifndef DISPLAY_NAME | VERSION | VI_VERSION | PUBLISHER | ICON | PANEL
+  !error "define DISPLAY_NAME, VERSION, VI_VERSION, PUBLISHER, ICON and PANEL (build-installer.sh does)"
 !endif
 ; Only a release that has a web address gives one.
 !ifndef URL
@@ -64,6 +65,7 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PANEL}"
 !define MUI_CUSTOMFUNCTION_ABORT NoteCancel
 !ifdef LICENSE
   !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
@@ -120,6 +122,9 @@ Section
   velmarrow_setup::prepare "$Log" ${PAYLOAD}
   !insertmacro QuitWhenTheEngineSays
   Pop $Plan
+  ; The status and the details speak of the engine's steps, which it shows
+  ; itself: NSIS's own lines would name every file and the folders of the swap.
+  SetDetailsPrint none
   ; The new files beside the installation, velmarrow.exe last: a folder that
   ; holds it is complete.
   SetOutPath "$INSTDIR.new"

@@ -132,6 +132,13 @@ void wait_for_pending_removal(const SetupRun& run, const wchar_t* target) {
   }
 }
 
+// Whether the run has an installation's files to keep and to remove once
+// the new files are in place: those steps then get a share of the bar.
+bool replaces_installation(const RunPlan& plan) {
+  return plan.install.replace_target || plan.install.move_from_registered || plan.legacy_beside_target != 0 ||
+         plan.legacy_beside_registered != 0;
+}
+
 void log_decision(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
   if (plan.install.move_from_registered) {
     log_line(run.log, L"Moving the installation from %ls to %ls.", plan.registered, target);
@@ -418,6 +425,7 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
     return kExitFileNotWritten;
   }
   log_decision(run, target, plan);
+  reserve_bar_for_copy(run.page, plan_bar(replaces_installation(plan)).copied);
   report_step(run, L"Copying the new files");
   return kGoOn;
 }
@@ -456,6 +464,7 @@ int carry_into_new_files(const SetupRun& run, const wchar_t* target, const RunPl
   free_file_list(list);
   if (result == kGoOn) {
     log_line(run.log, L"Kept %lu file(s) of the user's.", carried);
+    show_bar(run.page, plan_bar(replaces_installation(plan)).kept);
   }
   return result;
 }
@@ -464,12 +473,17 @@ int commit_install(const SetupRun& run, const Payload& payload, const wchar_t* t
   PathBuffer staging;
   PathBuffer set_aside;
   PathFailure failed = {};
+  StepMeter meter = {};
+  TreeProgress progress = {};
+  const BarPlan bar = plan_bar(replaces_installation(plan));
+  SetupRun metered = run;
 
   leave_install_folders();
   compose_beside(staging, target, L".new");
   compose_beside(set_aside, target, L".old");
   report_step(run, L"Saving the new files");
-  if (!flush_tree(staging, failed)) {
+  metered.page.step = BarSpan{bar.kept, bar.saved};
+  if (!flush_tree(staging, failed, meter_step(metered, staging, meter, progress))) {
     log_line(run.log, L"Could not save %ls to the drive (error %lu).", failed.path, failed.error);
     discard_new_files(run, target);
     return is_disk_full_error(failed.error) ? kExitDiskFull : kExitFileNotWritten;
@@ -490,12 +504,16 @@ int commit_install(const SetupRun& run, const Payload& payload, const wchar_t* t
              committed.step, committed.error);
     return kExitFileNotWritten;
   }
+  // The removals share what is left of the bar.
+  const int halfway = bar.saved + (kBarEnd - bar.saved) / 2;
   if (plan.install.move_from_registered) {
-    finish_move(run);
+    metered.page.step = BarSpan{bar.saved, plan.install.replace_target ? halfway : kBarEnd};
+    finish_move(metered);
   }
   if (plan.install.replace_target) {
     report_step(run, L"Removing the previous version");
-    delete_installation_folder(run, set_aside);
+    metered.page.step = BarSpan{plan.install.move_from_registered ? halfway : bar.saved, kBarEnd};
+    delete_installation_folder(metered, set_aside);
   }
   delete_legacy(run, target, plan.legacy_beside_target);
   if (plan.legacy_beside_registered != 0) {

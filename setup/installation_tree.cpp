@@ -42,8 +42,15 @@ DWORD delete_entry(const wchar_t* path, bool folder) {
   return retried_error;
 }
 
+void tell_progress(const TreeProgress* progress) {
+  if (progress != nullptr) {
+    progress->advance(progress->context);
+  }
+}
+
 struct Deletion {
   PathFailure* stayed;
+  const TreeProgress* progress;
   bool anything_stayed;
   // A file stayed, or a folder could not be listed: the list must stay.
   bool file_stayed;
@@ -59,6 +66,7 @@ void note_stayed(Deletion& deletion, const wchar_t* path, DWORD error) {
 bool delete_walked_entry(const wchar_t* path, const wchar_t* relative_path, const WIN32_FIND_DATAW& entry,
                          void* context) {
   Deletion& deletion = *static_cast<Deletion*>(context);
+  tell_progress(deletion.progress);
   if (CompareStringOrdinal(relative_path, -1, kFileListFileName, -1, TRUE) == CSTR_EQUAL) {
     return true;
   }
@@ -133,14 +141,21 @@ void flush_folder(const wchar_t* path) {
   }
 }
 
+struct Flush {
+  PathFailure* failed;
+  const TreeProgress* progress;
+};
+
 bool flush_walked_entry(const wchar_t* path, const wchar_t* /*relative_path*/, const WIN32_FIND_DATAW& entry,
                         void* context) {
+  const Flush& flush = *static_cast<const Flush*>(context);
+  tell_progress(flush.progress);
   if (is_link_entry(entry)) {
     return true;
   }
   const DWORD error = flush_file(path, entry.dwFileAttributes);
   if (error != ERROR_SUCCESS) {
-    note_failure(*static_cast<PathFailure*>(context), path, error);
+    note_failure(*flush.failed, path, error);
     return false;
   }
   return true;
@@ -153,8 +168,8 @@ bool flush_walked_folder(const wchar_t* path, const wchar_t* /*relative_path*/, 
 
 }  // namespace
 
-bool delete_installation_tree(const wchar_t* folder, PathFailure& stayed) {
-  Deletion deletion = {&stayed, false, false};
+bool delete_installation_tree(const wchar_t* folder, PathFailure& stayed, const TreeProgress* progress) {
+  Deletion deletion = {&stayed, progress, false, false};
   TreeWalk walk = {delete_walked_entry, delete_walked_folder, &deletion, {}, 0};
 
   stayed = {};
@@ -235,8 +250,9 @@ bool wait_until_gone(const wchar_t* folder, unsigned long milliseconds) {
   }
 }
 
-bool flush_tree(const wchar_t* folder, PathFailure& failed) {
-  TreeWalk walk = {flush_walked_entry, flush_walked_folder, &failed, {}, 0};
+bool flush_tree(const wchar_t* folder, PathFailure& failed, const TreeProgress* progress) {
+  Flush flush = {&failed, progress};
+  TreeWalk walk = {flush_walked_entry, flush_walked_folder, &flush, {}, 0};
 
   failed = {};
   const TreeWalkEnd end = walk_tree(folder, walk);

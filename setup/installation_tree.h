@@ -13,6 +13,13 @@ struct PathFailure {
   unsigned long error;
 };
 
+// Told after each file or link a step over a tree has dealt with, so that
+// the user sees a long step move.
+struct TreeProgress {
+  void (*advance)(void* context);
+  void* context;
+};
+
 // Deletes the installation in folder so that a deletion cut short at any
 // instant never looks whole and still tells the user's files from the
 // installation's: velmarrow.exe first, then everything but the list of the
@@ -23,8 +30,9 @@ struct PathFailure {
 // Returns false, stayed naming the first path that could not be deleted
 // and why, when anything stays: when velmarrow.exe stays, nothing else has
 // been touched; when any other file stays (or a folder cannot be listed),
-// the list stays too, and everything else that could go is gone.
-bool delete_installation_tree(const wchar_t* folder, PathFailure& stayed);
+// the list stays too, and everything else that could go is gone. progress,
+// when not null, is told of each file and link below the folder.
+bool delete_installation_tree(const wchar_t* folder, PathFailure& stayed, const TreeProgress* progress = nullptr);
 
 // How long rename_folder_with_retry waits between two tries.
 constexpr unsigned long kRenameRetryMilliseconds = 250;
@@ -56,5 +64,6 @@ bool wait_until_gone(const wchar_t* folder, unsigned long milliseconds);
 // are neither entered nor flushed. Returns true when every file was
 // flushed; otherwise false at the first file that could not be opened or
 // flushed (or the first folder that could not be listed), failed naming it.
-// A folder that cannot be flushed counts for nothing.
-bool flush_tree(const wchar_t* folder, PathFailure& failed);
+// A folder that cannot be flushed counts for nothing. progress, when not
+// null, is told of each file and link below the folder.
+bool flush_tree(const wchar_t* folder, PathFailure& failed, const TreeProgress* progress = nullptr);

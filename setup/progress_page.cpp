@@ -8,8 +8,13 @@ namespace {
 constexpr int kStatusControl = 1006;
 constexpr int kDetailsControl = 1016;
 constexpr int kBarControl = 1004;
-// NSIS's own bar runs from 0 to this.
-constexpr int kBarRange = 30000;
+// The bar is moved by at least this much, a thousandth of it: a step of
+// thousands of files would otherwise send a message for each.
+constexpr int kVisibleStep = kBarEnd / 1000;
+
+// What NSIS last set: the engine changes the bar's range only, never its
+// position, so this is always NSIS's own count of its instructions.
+int nsis_position(HWND bar) { return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)); }
 
 }  // namespace
 
@@ -42,10 +47,32 @@ void show_step(const ProgressPage& page, const wchar_t* text) {
   }
 }
 
-void show_progress(const ProgressPage& page, unsigned long long done, unsigned long long total) {
-  if (page.bar == nullptr || total == 0) {
-    return;
+void reserve_bar_for_copy(const ProgressPage& page, int copied) {
+  if (page.bar != nullptr) {
+    SendMessageW(page.bar, PBM_SETRANGE32, 0, range_showing(kBarEnd, copied));
   }
-  const unsigned long long position = (done > total ? total : done) * kBarRange / total;
-  SendMessageW(page.bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void show_bar(const ProgressPage& page, int shown) {
+  if (page.bar != nullptr) {
+    SendMessageW(page.bar, PBM_SETRANGE32, 0, range_showing(nsis_position(page.bar), shown));
+  }
+}
+
+StepMeter start_step_meter(const ProgressPage& page, unsigned long long total) {
+  const StepMeter meter = {&page, 0, total, page.step.from};
+  if (page.step.from != page.step.to) {
+    show_bar(page, page.step.from);
+  }
+  return meter;
+}
+
+void advance_step_meter(void* context) {
+  StepMeter& meter = *static_cast<StepMeter*>(context);
+  ++meter.done;
+  const int position = position_within(meter.page->step, meter.done, meter.total);
+  if (position - meter.shown >= kVisibleStep || (position == meter.page->step.to && position != meter.shown)) {
+    show_bar(*meter.page, position);
+    meter.shown = position;
+  }
 }

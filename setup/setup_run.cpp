@@ -6,6 +6,7 @@
 #include "process_sweep.h"
 #include "setup_boxes.h"
 #include "setup_log.h"
+#include "tree_walk.h"
 
 bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix) {
   return format_bounded(out, kPathCapacity, L"%ls%ls", folder, suffix);
@@ -91,9 +92,20 @@ int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* o
   }
 }
 
+const TreeProgress* meter_step(const SetupRun& run, const wchar_t* folder, StepMeter& meter, TreeProgress& progress) {
+  if (run.page.bar == nullptr || run.page.step.from == run.page.step.to) {
+    return nullptr;
+  }
+  meter = start_step_meter(run.page, count_tree_entries(folder));
+  progress = TreeProgress{advance_step_meter, &meter};
+  return &progress;
+}
+
 bool delete_installation_folder(const SetupRun& run, const wchar_t* folder) {
   PathFailure stayed = {};
-  if (delete_installation_tree(folder, stayed)) {
+  StepMeter meter = {};
+  TreeProgress progress = {};
+  if (delete_installation_tree(folder, stayed, meter_step(run, folder, meter, progress))) {
     return true;
   }
   log_line(run.log, L"Could not delete %ls (error %lu): it stays until the next run of Setup.", stayed.path,

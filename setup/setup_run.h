@@ -6,6 +6,7 @@
 
 #include "folder_contents.h"
 #include "install_layout.h"
+#include "installation_tree.h"
 #include "progress_page.h"
 #include "recovery_plan.h"
 
@@ -45,8 +46,13 @@ int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* o
 
 // Deletes an installation folder the way a deletion cut short stays
 // recoverable (velmarrow.exe first, the file list last), logging what a
-// program held. Returns whether it is gone.
+// program held; the bar moves through run.page.step as files go. Returns
+// whether it is gone.
 bool delete_installation_folder(const SetupRun& run, const wchar_t* folder);
+
+// When run.page has a step under way, starts meter over the files below
+// folder and returns progress, pointed at it; otherwise returns null.
+const TreeProgress* meter_step(const SetupRun& run, const wchar_t* folder, StepMeter& meter, TreeProgress& progress);
 
 // Sets the current directory outside every folder the engine renames or
 // deletes: NSIS leaves it in the folder it last wrote files to.

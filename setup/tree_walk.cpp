@@ -95,3 +95,19 @@ TreeWalkEnd walk_tree(const wchar_t* folder, TreeWalk& walk) {
   const size_t length = wcslen(path);
   return walk_folder(path, length, length, walk);
 }
+
+namespace {
+
+bool count_entry(const wchar_t*, const wchar_t*, const WIN32_FIND_DATAW&, void* context) {
+  ++*static_cast<unsigned long long*>(context);
+  return true;
+}
+
+}  // namespace
+
+unsigned long long count_tree_entries(const wchar_t* folder) {
+  unsigned long long count = 0;
+  TreeWalk walk = {count_entry, nullptr, &count, {}, 0};
+  walk_tree(folder, walk);
+  return count;
+}

@@ -47,3 +47,7 @@ TreeWalkEnd walk_tree(const wchar_t* folder, TreeWalk& walk);
 // cloud files) hold their own data and count as files and folders. Calls
 // nothing of the platform.
 bool is_link_entry(const WIN32_FIND_DATAW& entry);
+
+// How many files and links lie below folder, as walk_tree visits them: what
+// a step over them has to do. What cannot be listed counts for nothing.
+unsigned long long count_tree_entries(const wchar_t* folder);

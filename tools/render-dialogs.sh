@@ -1,11 +1,15 @@
 #!/bin/sh
-# Photographs every message box of velmarrow.exe and uninstall.exe into
-# docs/dialogs/, as Wine's X11 driver draws them on an Xvfb screen.
+# Photographs every message box of velmarrow.exe and uninstall.exe, and every
+# page and box of the installer, into docs/dialogs/, as Wine's X11 driver
+# draws them on an Xvfb screen.
 # usage: render-dialogs.sh [BUILD_DIR]   (after make; run from the repository root)
 #
 # The boxes come from the real programs in real installations, brought about by
-# tools/dialogs/dialogs.exe. The tests' prefix uses the null graphics driver and
-# stays headless: this script keeps a prefix of its own, BUILD_DIR/wineprefix-x11.
+# tools/dialogs/dialogs.exe; the installer's from the tests' installers (and
+# one built here with a licence), brought about by
+# tools/dialogs/setup_pages.exe. The tests' prefix uses the null graphics
+# driver and stays headless: this script keeps a prefix of its own,
+# BUILD_DIR/wineprefix-x11.
 set -u
 build=$(cd "${1:-build}" && pwd) || exit 1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +26,13 @@ for program in velmarrow uninstall standin; do
     exit 1
   fi
 done
+version=$(sed -n 's/^VELMARROW_VERSION:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null)
+for number in 1 2 3; do
+  if [ ! -f "$build/lifecycle/setup-$number/velmarrow-$version-setup.exe" ]; then
+    echo "render-dialogs: the tests' installers are missing from $build/lifecycle; run make (the g++ build)" >&2
+    exit 1
+  fi
+done
 
 # The absent library is built for its import library only and never shipped
 # beside the program that needs it.
@@ -34,7 +45,17 @@ $cxx $cxxflags -static -municode -I"$root/tests/e2e" "$root/tools/dialogs/dialog
   $cxx $cxxflags -static -shared "$root/tools/dialogs/absent_library.cpp" -o "$helpers/absent/velmarrow-absent.dll" \
     -Wl,--out-implib,"$helpers/absent/libvelmarrow-absent.a" &&
   $cxx $cxxflags -static -municode -mwindows "$root/tools/dialogs/needs_absent_library.cpp" \
-    -L"$helpers/absent" -lvelmarrow-absent -o "$helpers/needs-absent-library.exe" || exit 1
+    -L"$helpers/absent" -lvelmarrow-absent -o "$helpers/needs-absent-library.exe" &&
+  $cxx $cxxflags -static -municode -I"$root/tests/e2e" "$root/tools/dialogs/setup_pages.cpp" \
+    "$root/tests/e2e/harness.cpp" -luser32 -ladvapi32 -lshell32 -o "$helpers/setup_pages.exe" || exit 1
+# The tests' installers, and one of version 1 with a licence.
+for number in 1 2 3; do
+  cp "$build/lifecycle/setup-$number/velmarrow-$version-setup.exe" "$helpers/setup-$number.exe" || exit 1
+done
+rm -rf "$helpers/licence"
+sh "$root/packaging/build-installer.sh" "--license=$root/tests/e2e/vendor-licence.txt" \
+    "--engine=$build/bin/nsis-plugin" "$build/lifecycle/image-1" "$build/bin" "$helpers/licence" >/dev/null &&
+  cp "$helpers/licence/velmarrow-$version-setup.exe" "$helpers/setup-licence.exe" || exit 1
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
@@ -81,14 +102,16 @@ wineserver -p >/dev/null 2>&1 </dev/null
 
 # render CASE PNG_NAME [LOAD_ORDER]: 0 saved, 2 another box came, 1 failed.
 # LOAD_ORDER joins WINEDLLOVERRIDES for the programs of this case alone.
+# DRIVER (dialogs.exe unless set) brings the case about, under WRAP when set.
 render() {
   rm -f "$signal/window.txt" "$signal/captured.txt" "$signal/rc" "$signal/log"
   ( if [ -n "${3:-}" ]; then WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$3"; fi
-    "$wine" "$helpers/dialogs.exe" "$1" "$(windows_path "$signal")" \
+    ${WRAP:-} "$wine" "$helpers/${DRIVER:-dialogs.exe}" "$1" "$(windows_path "$signal")" \
       >"$signal/log" 2>&1 </dev/null; echo $? >"$signal/rc" ) &
   driver=$!
   tries=0
-  while [ ! -s "$signal/window.txt" ] && [ ! -f "$signal/rc" ] && [ $tries -lt 600 ]; do
+  # Long enough for the box Setup shows after waiting two minutes for another.
+  while [ ! -s "$signal/window.txt" ] && [ ! -f "$signal/rc" ] && [ $tries -lt 2000 ]; do
     tries=$((tries + 1)); sleep 0.1
   done
   saved=1
@@ -141,4 +164,21 @@ else
     failed=1
   fi
 fi
+
+# The installer's pages and boxes. The full drive is a small tmpfs as S:,
+# which only root can mount: without it that picture is left as it was.
+for name in $("$wine" "$helpers/setup_pages.exe" --list | tr -d '\r'); do
+  wrap=""
+  if [ "$name" = installer-refused-full-drive ]; then
+    wrap="sh $root/tests/with-test-drives.sh $WINEPREFIX m s 256k"
+  fi
+  DRIVER=setup_pages.exe
+  WRAP=$wrap
+  if render "$name" "$name"; then
+    echo "docs/dialogs/$name.png"
+  else
+    echo "render-dialogs: $name: $(tr -d '\r' <"$signal/log")" >&2
+    [ "$name" = installer-refused-full-drive ] && [ "$(id -u)" != 0 ] || failed=1
+  fi
+done
 exit $failed

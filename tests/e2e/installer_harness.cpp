@@ -1,11 +1,13 @@
 #include "installer_harness.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace e2e {
 
@@ -314,6 +316,44 @@ HWND start_application_box(HWND wizard) {
   ButtonSearch search = {L"Start Library by Velmarrow", nullptr};
   EnumChildWindows(wizard, match_button, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+ProgressView read_progress_page(const Started& setup, HWND wizard) {
+  ProgressView view;
+  HWND page = FindWindowExW(wizard, nullptr, L"#32770", nullptr);
+  HWND status = GetDlgItem(page, 1006);
+  HWND list = GetDlgItem(page, 1016);
+  if (status == nullptr || list == nullptr) return view;
+  view.status = window_text(status);
+  // The list's messages carry pointers, which Windows does not carry across
+  // processes: the item and its text lie in Setup's own memory.
+  constexpr int kTextCapacity = 1024;
+  struct RemoteItem {
+    LVITEMW item;
+    wchar_t text[kTextCapacity];
+  };
+  char* remote = static_cast<char*>(
+      VirtualAllocEx(setup.process, nullptr, sizeof(RemoteItem), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (remote == nullptr) return view;
+  DWORD_PTR count = 0;
+  SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
+  for (DWORD_PTR index = 0; index < count; ++index) {
+    LVITEMW item = {};
+    item.iSubItem = 0;
+    item.cchTextMax = kTextCapacity;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + offsetof(RemoteItem, text));
+    wchar_t text[kTextCapacity] = L"";
+    DWORD_PTR length = 0;
+    if (!WriteProcessMemory(setup.process, remote, &item, sizeof item, nullptr) ||
+        !SendMessageTimeoutW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                             2000, &length) ||
+        !ReadProcessMemory(setup.process, remote + offsetof(RemoteItem, text), text, sizeof text, nullptr)) {
+      break;
+    }
+    view.details.emplace_back(text, std::min<DWORD_PTR>(length, kTextCapacity - 1));
+  }
+  VirtualFreeEx(setup.process, remote, 0, MEM_RELEASE);
+  return view;
 }
 
 DWORD close_completed_page(Started& setup) {

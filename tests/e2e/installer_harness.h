@@ -37,6 +37,14 @@ bool shows_page(HWND wizard, Page page);
 // The finish page's "Start Library by Velmarrow" box; null when absent.
 HWND start_application_box(HWND wizard);
 
+// What the progress page of setup's wizard shows: its status line and the
+// lines of its details list (shown or not); empty when the page is not up.
+struct ProgressView {
+  std::wstring status;
+  std::vector<std::wstring> details;
+};
+ProgressView read_progress_page(const Started& setup, HWND wizard);
+
 // The folder that holds path; path itself when it has no backslash.
 std::wstring parent_of(const std::wstring& path);
 
