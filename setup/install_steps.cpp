@@ -7,13 +7,12 @@
 #include "folder_check.h"
 #include "installation_tree.h"
 #include "kill_point.h"
-#include "pending_removal.h"
-#include "process_sweep.h"
+#include "new_files.h"
 #include "recovery.h"
 #include "registration.h"
 #include "setup_boxes.h"
-#include "setup_lock.h"
 #include "setup_log.h"
+#include "setup_waits.h"
 #include "shortcut.h"
 
 namespace {
@@ -22,18 +21,8 @@ constexpr size_t kMessageCapacity = 1024;
 constexpr const wchar_t* kLogFileName = L"Library by Velmarrow Setup.log";
 constexpr const wchar_t* kIconRelativePath = L"\\velmarrow.ico";
 constexpr const wchar_t* kFileListRelativePath = L"\\velmarrow-files.txt";
-// Another Setup is awaited this long before the user is asked.
-constexpr DWORD kOtherSetupWaitMilliseconds = 120000;
-// A running uninstall.exe of the installation is awaited this long.
-constexpr DWORD kUninstallerWaitMilliseconds = 15000;
-constexpr DWORD kUninstallerPollMilliseconds = 250;
-// An uninstaller's removal starts about 3 s after it has exited; ample.
-constexpr unsigned long kPendingRemovalWaitMilliseconds = 10000;
-constexpr unsigned long kRenameWaitMilliseconds = 5000;
 // Below this, a drive that made NSIS fail counts as full.
 constexpr unsigned long long kFullDriveBytes = 1024ULL * 1024ULL;
-
-const wchar_t* const kUninstallerNames[1] = {kUninstallerFileName};
 
 // The log goes where /LOG= says, else into the user's temporary folder.
 void choose_log_path(const SetupSwitches& switches, PathBuffer& log) {
@@ -78,60 +67,6 @@ void today_as_text(wchar_t* date, size_t capacity) {
   format_bounded(date, capacity, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
 }
 
-// Waits for another Setup to finish; interactive, the user may wait again.
-int wait_for_other_setup(const SetupRun& run) {
-  if (take_setup_lock(0) == SetupLock::kHeld) {
-    return kGoOn;
-  }
-  report_step(run, L"Waiting for another Setup of Library by Velmarrow to finish");
-  for (;;) {
-    if (take_setup_lock(kOtherSetupWaitMilliseconds) != SetupLock::kBusy) {
-      return kGoOn;
-    }
-    if (!ask_to_retry(run.parent, run.silent,
-                      L"Another Setup of Library by Velmarrow is at work. Let it finish and click Retry.")) {
-      log_line(run.log, L"Another Setup of Library by Velmarrow is still at work.");
-      return kExitOtherSetupAtWork;
-    }
-  }
-}
-
-// A running uninstall.exe of the installation has it removed a few seconds
-// after it exits: renaming the folder away instead would let that removal
-// delete the new installation.
-int wait_for_uninstaller(const SetupRun& run, const wchar_t* target) {
-  wchar_t text[kMessageCapacity];
-  for (;;) {
-    for (DWORD waited = 0; waited < kUninstallerWaitMilliseconds; waited += kUninstallerPollMilliseconds) {
-      if (sweep_processes(target, kUninstallerNames, 1, SweepAction::kCount) == 0) {
-        return kGoOn;
-      }
-      if (waited == 0) {
-        report_step(run, L"Waiting for the uninstaller of Library by Velmarrow to finish");
-      }
-      Sleep(kUninstallerPollMilliseconds);
-    }
-    format_bounded(text, kMessageCapacity,
-                   L"Library by Velmarrow in %ls is being uninstalled. Close the uninstaller's window and click "
-                   L"Retry.",
-                   target);
-    if (!ask_to_retry(run.parent, run.silent, text)) {
-      log_line(run.log, L"The uninstaller of the installation in %ls is still running.", target);
-      return kExitUninstallerRunning;
-    }
-  }
-}
-
-void wait_for_pending_removal(const SetupRun& run, const wchar_t* target) {
-  if (!is_folder_removal_pending(target)) {
-    return;
-  }
-  report_step(run, L"Waiting for the removal of the previous installation to finish");
-  if (!wait_until_gone(target, kPendingRemovalWaitMilliseconds)) {
-    log_line(run.log, L"%ls is still there after its removal was awaited.", target);
-  }
-}
-
 // Whether the run has an installation's files to keep and to remove once
 // the new files are in place: those steps then get a share of the bar.
 bool replaces_installation(const RunPlan& plan) {
@@ -147,141 +82,6 @@ void log_decision(const SetupRun& run, const wchar_t* target, const RunPlan& pla
   } else {
     log_line(run.log, L"Installing afresh into %ls.", target);
   }
-}
-
-// This run's new files go, so that the next run lays them out afresh. The
-// staged registration goes first, so that no later run takes it for a swap
-// that happened.
-void discard_new_files(const SetupRun& run, const wchar_t* target) {
-  PathBuffer staging;
-  leave_install_folders();
-  discard_staged_registration(kProductRegistration);
-  if (compose_beside(staging, target, L".new")) {
-    delete_installation_folder(run, staging);
-  }
-}
-
-void report_carried_file(const wchar_t* relative_path, const wchar_t* carried_as, void* context) {
-  const SetupRun& run = *static_cast<const SetupRun*>(context);
-  wchar_t text[kMessageCapacity];
-  if (format_bounded(text, kMessageCapacity, L"Keeping your file %ls", relative_path)) {
-    show_step(run.page, text);
-  }
-  log_line(run.log, L"Kept the user's file %ls as %ls.", relative_path, carried_as);
-}
-
-// Carries the user's files of from into staging. Returns kGoOn, or the exit
-// code after saying why and discarding the new files.
-int carry_from(const SetupRun& run, const wchar_t* from, const wchar_t* target, const FileList& list,
-               CarryMode mode, unsigned long& carried) {
-  PathBuffer staging;
-  CarryOutcome outcome = {};
-  wchar_t text[kMessageCapacity];
-  compose_beside(staging, target, L".new");
-  if (carry_users_files(from, staging, list, mode, report_carried_file, const_cast<SetupRun*>(&run), outcome)) {
-    carried += outcome.carried;
-    return kGoOn;
-  }
-  if (outcome.disk_full) {
-    format_bounded(text, kMessageCapacity,
-                   L"The drive of %ls is full: Setup could not keep %ls in the new installation. Nothing has "
-                   L"been changed.\r\n\r\nFree some space on the drive and run Setup again.",
-                   target, outcome.failed_path);
-  } else {
-    format_bounded(text, kMessageCapacity,
-                   L"Setup could not keep %ls in the new installation (error %lu). Nothing has been changed.",
-                   outcome.failed_path, outcome.error);
-  }
-  log_line(run.log, L"%ls", text);
-  tell_why_setup_stops(run.parent, run.silent, text);
-  discard_new_files(run, target);
-  return outcome.disk_full ? kExitDiskFull : kExitFileNotWritten;
-}
-
-int carry_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask, const wchar_t* target,
-                 const FileList& list, unsigned long& carried) {
-  PathBuffer legacy;
-  wchar_t suffix[16];
-  for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (((mask >> (number - 1)) & 1U) == 0 || !format_bounded(suffix, 16, L".old-%d", number) ||
-        !compose_beside(legacy, folder, suffix)) {
-      continue;
-    }
-    const int result = carry_from(run, legacy, target, list, CarryMode::kFinishMove, carried);
-    if (result != kGoOn) {
-      return result;
-    }
-  }
-  return kGoOn;
-}
-
-void delete_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask) {
-  PathBuffer legacy;
-  wchar_t suffix[16];
-  for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (((mask >> (number - 1)) & 1U) != 0 && format_bounded(suffix, 16, L".old-%d", number) &&
-        compose_beside(legacy, folder, suffix)) {
-      delete_installation_folder(run, legacy);
-    }
-  }
-}
-
-int give_up_staged(const SetupRun& run, const wchar_t* target, int exit_code) {
-  discard_new_files(run, target);
-  return exit_code;
-}
-
-// Sets the installation aside; interactive, the user may close what holds it.
-int set_aside_installation(const SetupRun& run, const wchar_t* target, const wchar_t* set_aside) {
-  wchar_t text[kMessageCapacity];
-  unsigned long error = 0;
-  for (;;) {
-    const int ended = end_application(run, target, nullptr);
-    if (ended != kGoOn) {
-      return give_up_staged(run, target, ended);
-    }
-    if (rename_folder_with_retry(target, set_aside, kRenameWaitMilliseconds, error)) {
-      return kGoOn;
-    }
-    format_bounded(text, kMessageCapacity,
-                   L"Library by Velmarrow in %ls is in use by another program. Close it and click Retry.", target);
-    log_line(run.log, L"Could not set %ls aside (error %lu): a program is using it.", target, error);
-    if (!ask_to_retry(run.parent, run.silent, text)) {
-      return give_up_staged(run, target, kExitInstallationInUse);
-    }
-  }
-}
-
-// The two renames: the installation aside, the new files into its place.
-int swap_in_new_files(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
-  PathBuffer staging;
-  PathBuffer set_aside;
-  wchar_t text[kMessageCapacity];
-  unsigned long error = 0;
-  compose_beside(staging, target, L".new");
-  compose_beside(set_aside, target, L".old");
-  if (plan.install.replace_target) {
-    const int result = set_aside_installation(run, target, set_aside);
-    if (result != kGoOn) {
-      return result;
-    }
-    reach_kill_point(L"set-aside");
-  }
-  if (plan.install.clear_target && !delete_installation_folder(run, target)) {
-    return give_up_staged(run, target, kExitInstallationInUse);
-  }
-  if (rename_folder_with_retry(staging, target, kRenameWaitMilliseconds, error)) {
-    reach_kill_point(L"swapped");
-    return kGoOn;
-  }
-  log_line(run.log, L"Could not move %ls into place (error %lu).", staging, error);
-  if (plan.install.replace_target) {
-    rename_folder_with_retry(set_aside, target, kRenameWaitMilliseconds, error);
-  }
-  format_bounded(text, kMessageCapacity, L"Setup could not move the new files into %ls. Nothing has been changed.",
-                 target);
-  tell_why_setup_stops(run.parent, run.silent, text);
-  return give_up_staged(run, target, kExitInstallationInUse);
 }
 
 bool stage_new_registration(const SetupRun& run, const Payload& payload, const wchar_t* target,

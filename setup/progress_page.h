@@ -43,6 +43,6 @@ struct StepMeter {
 // A meter for total pieces of work on page; the bar goes to the step's start.
 StepMeter start_step_meter(const ProgressPage& page, unsigned long long total);
 
-// One more piece of the meter's work done (meter is a StepMeter); the bar
+// One more piece of the meter's work done (context is a StepMeter); the bar
 // moves once it has visibly advanced.
-void advance_step_meter(void* meter);
+void advance_step_meter(void* context);

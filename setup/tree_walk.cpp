@@ -98,7 +98,8 @@ TreeWalkEnd walk_tree(const wchar_t* folder, TreeWalk& walk) {
 
 namespace {
 
-bool count_entry(const wchar_t*, const wchar_t*, const WIN32_FIND_DATAW&, void* context) {
+bool count_entry(const wchar_t* /*path*/, const wchar_t* /*relative_path*/, const WIN32_FIND_DATAW& /*entry*/,
+                 void* context) {
   ++*static_cast<unsigned long long*>(context);
   return true;
 }
