@@ -173,13 +173,24 @@ bool delete_installation_tree(const wchar_t* folder, PathFailure& stayed, const 
   TreeWalk walk = {delete_walked_entry, delete_walked_folder, &deletion, {}, 0};
 
   stayed = {};
-  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) {
+  const DWORD attributes = GetFileAttributesW(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (is_absent_error(error)) {
       return true;
     }
     note_failure(stayed, folder, error);
     return false;
+  }
+  // A folder that is itself a link (a junction the user made) leads
+  // anywhere: only the link goes, never what it leads to.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const DWORD error = delete_entry(folder, true);
+    if (error != ERROR_SUCCESS && !is_absent_error(error)) {
+      note_failure(stayed, folder, error);
+      return false;
+    }
+    return true;
   }
   // velmarrow.exe marks a whole installation: while it stays, nothing else goes.
   if (!delete_top_file(folder, kLauncherFileName, stayed)) {

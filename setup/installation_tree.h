@@ -24,8 +24,9 @@ struct TreeProgress {
 // instant never looks whole and still tells the user's files from the
 // installation's: velmarrow.exe first, then everything but the list of the
 // files it brought, then that list, then the folder. A link below the folder
-// (a junction, a symbolic link) is removed as a link, never entered; the
-// folder itself is taken as named. A read-only file or folder is deleted
+// (a junction, a symbolic link) is removed as a link, never entered; a
+// folder that is itself a link is removed as a link alone, what it leads to
+// left as it is. A read-only file or folder is deleted
 // all the same. Returns true when the folder is gone (or was never there).
 // Returns false, stayed naming the first path that could not be deleted
 // and why, when anything stays: when velmarrow.exe stays, nothing else has

@@ -99,6 +99,24 @@ TEST_F(InstallationTree, ALinkIsRemovedAndNeverEntered) {
   EXPECT_EQ(tree_of(outside), (Tree{{L"someone else's.txt", "not the installation's"}}));
 }
 
+// The folder itself a link, made by the user to the installation's real
+// place elsewhere: the link goes, what it leads to stays.
+TEST_F(InstallationTree, AFolderThatIsALinkLosesOnlyTheLink) {
+  const std::wstring elsewhere = root_ + L"\\elsewhere";
+  put_file(elsewhere + L"\\velmarrow.exe", "the launcher");
+  put_file(elsewhere + L"\\My Export.csv", "the user's");
+  const std::wstring link = root_ + L"\\Linked";
+  const bool made = CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "this system makes no link to a folder (Wine 8 makes none)";
+  }
+  EXPECT_TRUE(delete_installation_tree(link.c_str(), failure_)) << failure_.error;
+  EXPECT_FALSE(exists(link));
+  EXPECT_EQ(tree_of(elsewhere),
+            (Tree{{L"My Export.csv", "the user's"}, {L"velmarrow.exe", "the launcher"}}));
+}
+
 struct HeldFolder {
   HANDLE handle;
   DWORD release_after_ms;
