@@ -40,14 +40,15 @@ mkdir -p "$helpers/absent" "$out"
 # The driver lays installations out with the tests' own harness, from the
 # programs copied beside it.
 for program in velmarrow uninstall standin; do cp "$build/bin/$program.exe" "$helpers/" || exit 1; done
-$cxx $cxxflags -static -municode -I"$root/tests/e2e" "$root/tools/dialogs/dialogs.cpp" "$root/tests/e2e/harness.cpp" \
+$cxx $cxxflags -static -municode -I"$root/tests/e2e" "$root/tools/dialogs/dialogs.cpp" "$root/tools/dialogs/capture.cpp" \
+    "$root/tests/e2e/harness.cpp" \
     -luser32 -ladvapi32 -lshell32 -o "$helpers/dialogs.exe" &&
   $cxx $cxxflags -static -shared "$root/tools/dialogs/absent_library.cpp" -o "$helpers/absent/velmarrow-absent.dll" \
     -Wl,--out-implib,"$helpers/absent/libvelmarrow-absent.a" &&
   $cxx $cxxflags -static -municode -mwindows "$root/tools/dialogs/needs_absent_library.cpp" \
     -L"$helpers/absent" -lvelmarrow-absent -o "$helpers/needs-absent-library.exe" &&
   $cxx $cxxflags -static -municode -I"$root/tests/e2e" "$root/tools/dialogs/setup_pages.cpp" \
-    "$root/tests/e2e/harness.cpp" -luser32 -ladvapi32 -lshell32 -o "$helpers/setup_pages.exe" || exit 1
+    "$root/tools/dialogs/capture.cpp" "$root/tests/e2e/harness.cpp" -luser32 -ladvapi32 -lshell32 -o "$helpers/setup_pages.exe" || exit 1
 # The tests' installers, and one of version 1 with a licence.
 for number in 1 2 3; do
   cp "$build/lifecycle/setup-$number/velmarrow-$version-setup.exe" "$helpers/setup-$number.exe" || exit 1

@@ -15,43 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "harness.h"
 
 namespace {
 
 using namespace e2e;
 
+// How long Wine is given to paint a window before it is photographed.
+constexpr DWORD kPaintMs = 500;
+
 constexpr DWORD kBoxTimeoutMs = 20000;
-constexpr DWORD kCaptureTimeoutMs = 30000;
-
-void print_utf8(const std::wstring& text) {
-  char bytes[16384];
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
-  if (length > 0) fputs(bytes, stdout);
-  fflush(stdout);
-}
-
-// The box is drawn only once Wine has painted it: a capture taken the moment it
-// becomes visible can show an empty frame.
-void let_it_paint(HWND box) {
-  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(500);
-}
-
-bool hand_over_for_capture(HWND box, const std::wstring& signal) {
-  let_it_paint(box);
-  // Wine's X11 driver keeps the X window of each top-level window in this property.
-  const auto x_window = reinterpret_cast<ULONG_PTR>(GetPropW(box, L"__wine_x11_whole_window"));
-  const std::wstring captured = signal + L"\\captured.txt";
-  DeleteFileW(captured.c_str());
-  write_file(signal + L"\\window.txt", std::to_string(x_window) + "\n");
-  const ULONGLONG until = GetTickCount64() + kCaptureTimeoutMs;
-  while (GetFileAttributesW(captured.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount64() >= until) return false;
-    Sleep(50);
-  }
-  return true;
-}
 
 struct Scene {
   std::wstring root;
@@ -152,7 +126,7 @@ int run(const Case& scene_case, const std::wstring& signal) {
         press(box, IDOK);
         break;
       }
-      if (!hand_over_for_capture(box, signal)) {
+      if (!hand_over_for_capture(box, signal, kPaintMs)) {
         print_utf8(L"no capture came\n");
         break;
       }
@@ -176,18 +150,4 @@ int run(const Case& scene_case, const std::wstring& signal) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc == 2 && wcscmp(argv[1], L"--list") == 0) {
-    for (const Case& scene_case : kCases) print_utf8(std::wstring(scene_case.name) + L"\n");
-    return 0;
-  }
-  if (argc != 3) {
-    print_utf8(L"usage: dialogs.exe CASE SIGNAL_DIRECTORY | --list\n");
-    return 1;
-  }
-  for (const Case& scene_case : kCases) {
-    if (scene_case.name == std::wstring(argv[1])) return run(scene_case, argv[2]);
-  }
-  print_utf8(L"unknown case\n");
-  return 1;
-}
+int wmain(int argc, wchar_t** argv) { return drive_named_case(argc, argv, L"dialogs.exe", kCases, run); }

@@ -21,14 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "harness.h"
 
 namespace {
 
 using namespace e2e;
 
+// How long Wine is given to paint a window before it is photographed.
+constexpr DWORD kPaintMs = 700;
+
 constexpr DWORD kPageTimeoutMs = 30000;
-constexpr DWORD kCaptureTimeoutMs = 30000;
 // Another Setup is awaited two minutes before the user is asked.
 constexpr DWORD kOtherSetupBoxTimeoutMs = 150000;
 const wchar_t* const kWizardTitle = L"Library by Velmarrow Setup ";
@@ -37,13 +40,6 @@ constexpr int kFolderBox = 1019;
 constexpr int kStatusLine = 1006;
 constexpr int kBar = 1004;
 constexpr int kShowDetails = 1027;
-
-void print_utf8(const std::wstring& text) {
-  char bytes[16384];
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
-  if (length > 0) fputs(bytes, stdout);
-  fflush(stdout);
-}
 
 std::wstring beside_me(const wchar_t* name) { return programs_directory() + L"\\" + name; }
 
@@ -66,28 +62,6 @@ HWND wait_for_page(const Started& setup, const wchar_t* button, DWORD timeout_ms
     if (WaitForSingleObject(setup.process, 10) == WAIT_OBJECT_0) break;
   }
   return nullptr;
-}
-
-// Windows draw only once Wine has painted them: a capture taken the moment
-// one becomes visible can show an empty frame.
-void let_it_paint(HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(700);
-}
-
-bool hand_over_for_capture(HWND window, const std::wstring& signal) {
-  let_it_paint(window);
-  // Wine's X11 driver keeps the X window of each top-level window in this property.
-  const auto x_window = reinterpret_cast<ULONG_PTR>(GetPropW(window, L"__wine_x11_whole_window"));
-  const std::wstring captured = signal + L"\\captured.txt";
-  DeleteFileW(captured.c_str());
-  write_file(signal + L"\\window.txt", std::to_string(x_window) + "\n");
-  const ULONGLONG until = GetTickCount64() + kCaptureTimeoutMs;
-  while (GetFileAttributesW(captured.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount64() >= until) return false;
-    Sleep(50);
-  }
-  return true;
 }
 
 // Every thread of the process but the one that draws its windows: the
@@ -155,7 +129,7 @@ int capture(HWND window, const std::wstring& signal) {
     print_utf8(L"the window did not come\n");
     return 1;
   }
-  if (!hand_over_for_capture(window, signal)) {
+  if (!hand_over_for_capture(window, signal, kPaintMs)) {
     print_utf8(L"no capture came\n");
     return 1;
   }
@@ -417,18 +391,4 @@ int run(const Case& scene_case, const std::wstring& signal) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc == 2 && wcscmp(argv[1], L"--list") == 0) {
-    for (const Case& scene_case : kCases) print_utf8(std::wstring(scene_case.name) + L"\n");
-    return 0;
-  }
-  if (argc != 3) {
-    print_utf8(L"usage: setup_pages.exe CASE SIGNAL_DIRECTORY | --list\n");
-    return 1;
-  }
-  for (const Case& scene_case : kCases) {
-    if (scene_case.name == std::wstring(argv[1])) return run(scene_case, argv[2]);
-  }
-  print_utf8(L"unknown case\n");
-  return 1;
-}
+int wmain(int argc, wchar_t** argv) { return drive_named_case(argc, argv, L"setup_pages.exe", kCases, run); }
