@@ -61,6 +61,12 @@ bool install_directory_from_module_path(const wchar_t* module_path, PathBuffer& 
 bool install_directory_from_reported_module_path(const wchar_t* module_path,
                                                  unsigned long reported_length, PathBuffer& out);
 
+// True when the last component of install_directory (the text after its last
+// backslash, or all of it) is "Velmarrow" in any letter case: the only folder
+// the uninstaller removes, and the only old folder the installer deletes.
+// Calls nothing of the platform.
+bool has_install_folder_name(const wchar_t* install_directory);
+
 // Composes one of the path formats above into out. Returns false, leaving out
 // empty, when the path would take 260 characters or more.
 bool compose_install_path(PathBuffer& out, const wchar_t* format, const wchar_t* directory);

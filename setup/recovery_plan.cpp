@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "exit_codes.h"
+#include "folder_rules.h"
 #include "install_layout.h"
 
 namespace {
@@ -22,21 +23,6 @@ int highest_whole_legacy(uint64_t whole) {
 bool is_drive_letter_path(const wchar_t* path) {
   return ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) && path[1] == L':' &&
          path[2] == L'\\';
-}
-
-// True when inner is outer itself or lies below it, whole folders compared
-// without regard to letter case.
-bool is_same_or_below(const wchar_t* inner, const wchar_t* outer) {
-  const size_t length = wcslen(outer);
-  if (length == 0 || _wcsnicmp(inner, outer, length) != 0) {
-    return false;
-  }
-  return inner[length] == L'\0' || inner[length] == L'\\' || outer[length - 1] == L'\\';
-}
-
-const wchar_t* last_component(const wchar_t* path) {
-  const wchar_t* backslash = wcsrchr(path, L'\\');
-  return backslash == nullptr ? path : backslash + 1;
 }
 
 }  // namespace
@@ -101,11 +87,11 @@ MovedFromDecision decide_moved_from(bool recorded, bool may_remove, FolderKind m
 }
 
 bool may_remove_old_folder(const wchar_t* folder, const wchar_t* installed) {
+  // The uninstaller's rule for the folder it removes, and the folder rules'
+  // for one that may not be installed into while another is registered.
   const bool absolute = is_drive_letter_path(folder) || (folder[0] == L'\\' && folder[1] == L'\\');
-  if (!absolute || _wcsicmp(last_component(folder), kInstallFolderName) != 0) {
-    return false;
-  }
-  return !is_same_or_below(folder, installed) && !is_same_or_below(installed, folder);
+  return absolute && has_install_folder_name(folder) && _wcsicmp(folder, installed) != 0 &&
+         refusal_around_registered(folder, installed) == FolderRefusal::kNone;
 }
 
 InstallPlan plan_install(FolderKind target, bool registered_elsewhere, FolderKind registered_kind) {

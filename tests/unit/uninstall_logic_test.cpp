@@ -7,6 +7,7 @@
 #include "file_identity.h"
 #include "footprint.h"
 #include "install_check.h"
+#include "install_layout.h"
 #include "process_sweep.h"
 
 namespace {
