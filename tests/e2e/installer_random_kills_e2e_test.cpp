@@ -80,6 +80,25 @@ class InstallerRandomKills : public InstallerTest {
                 ran_to_the_end ? "had already exited" : "killed");
   }
 
+  // Over an installation of version from holding the user's files, runs
+  // version killed and kills it at random, killed_runs times in a row; then
+  // version finish must leave one whole installation with those files.
+  void kill_over_an_installation(int from, int killed, int killed_runs, int finish, const char* what) {
+    ASSERT_EQ(run_setup(from, L"/S"), 0u);
+    const ULONGLONG span = duration_of(killed, L"/S");
+    for (int trial = 0; trial < trials_; ++trial) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", seed " << seed_);
+      start_afresh();
+      ASSERT_EQ(run_setup(from, L"/S"), 0u);
+      put_users_files(install_);
+      for (int run = 0; run < killed_runs; ++run) run_killed(killed, L"/S", span, what);
+      ASSERT_EQ(run_setup(finish, L"/S"), 0u);
+      expect_and_take_users_files(install_);
+      expect_installation(install_, finish);
+      if (HasFailure()) return;
+    }
+  }
+
   std::wstring moved_;
   unsigned seed_ = 0;
   int trials_ = 0;
@@ -98,39 +117,11 @@ TEST_F(InstallerRandomKills, AFreshInstall) {
   }
 }
 
-TEST_F(InstallerRandomKills, AnUpgrade) {
-  ASSERT_EQ(run_setup(1, L"/S"), 0u);
-  const ULONGLONG span = duration_of(kLarge, L"/S");
-  for (int trial = 0; trial < trials_; ++trial) {
-    SCOPED_TRACE(testing::Message() << "trial " << trial << ", seed " << seed_);
-    start_afresh();
-    ASSERT_EQ(run_setup(1, L"/S"), 0u);
-    put_users_files(install_);
-    run_killed(kLarge, L"/S", span, "upgrade");
-    ASSERT_EQ(run_setup(2, L"/S"), 0u);
-    expect_and_take_users_files(install_);
-    expect_installation(install_, 2);
-    if (HasFailure()) return;
-  }
-}
+TEST_F(InstallerRandomKills, AnUpgrade) { kill_over_an_installation(1, kLarge, 1, 2, "upgrade"); }
 
 // From the large version down: most of its time goes to deleting the
 // replaced installation.
-TEST_F(InstallerRandomKills, ADowngrade) {
-  ASSERT_EQ(run_setup(kLarge, L"/S"), 0u);
-  const ULONGLONG span = duration_of(1, L"/S");
-  for (int trial = 0; trial < trials_; ++trial) {
-    SCOPED_TRACE(testing::Message() << "trial " << trial << ", seed " << seed_);
-    start_afresh();
-    ASSERT_EQ(run_setup(kLarge, L"/S"), 0u);
-    put_users_files(install_);
-    run_killed(1, L"/S", span, "downgrade");
-    ASSERT_EQ(run_setup(1, L"/S"), 0u);
-    expect_and_take_users_files(install_);
-    expect_installation(install_, 1);
-    if (HasFailure()) return;
-  }
-}
+TEST_F(InstallerRandomKills, ADowngrade) { kill_over_an_installation(kLarge, 1, 1, 1, "downgrade"); }
 
 // The next run goes into the new folder, or, every other trial, without /D=:
 // then it finishes the move when the kill came after the swap, and stays in
@@ -160,20 +151,7 @@ TEST_F(InstallerRandomKills, AMoveToAnotherFolder) {
 // The run that finishes an interrupted upgrade, killed in turn at a random
 // instant of its own: the run after it still ends with one installation.
 TEST_F(InstallerRandomKills, TheRunThatRecoversFromAKill) {
-  ASSERT_EQ(run_setup(1, L"/S"), 0u);
-  const ULONGLONG span = duration_of(kLarge, L"/S");
-  for (int trial = 0; trial < trials_; ++trial) {
-    SCOPED_TRACE(testing::Message() << "trial " << trial << ", seed " << seed_);
-    start_afresh();
-    ASSERT_EQ(run_setup(1, L"/S"), 0u);
-    put_users_files(install_);
-    run_killed(kLarge, L"/S", span, "upgrade");
-    run_killed(kLarge, L"/S", span, "the recovering run");
-    ASSERT_EQ(run_setup(2, L"/S"), 0u);
-    expect_and_take_users_files(install_);
-    expect_installation(install_, 2);
-    if (HasFailure()) return;
-  }
+  kill_over_an_installation(1, kLarge, 2, 2, "upgrade, then the recovering run");
 }
 
 }  // namespace
