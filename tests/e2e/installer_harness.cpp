@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "registration.h"
+#include "registration_values.h"
+
 namespace e2e {
 
 // Written by each start of the launcher, so no installer brings it.
@@ -398,6 +401,27 @@ std::wstring window_text(HWND window) {
   return text;
 }
 
+std::vector<std::wstring> kill_points_in_order() {
+  std::vector<std::wstring> points = {L"registration-journal-cleared", L"registration-journal-created",
+                                      L"registration-journal-written", L"registration-wrote-systemcomponent"};
+  const RegistrationInputs inputs = {L"C:\\Moved\\Velmarrow", L"1", L"Velmarrow", L"",
+                                     L"C:\\Moved\\Velmarrow\\velmarrow.ico", 1, L"20260101",
+                                     L"C:\\Old\\Velmarrow"};
+  RegistrationValues values = {};
+  EXPECT_TRUE(compose_registration_values(inputs, values));
+  for (size_t index = 0; index < values.count; ++index) {
+    if (std::wstring(values.entries[index].name) == L"DisplayName") continue;
+    wchar_t point[64];
+    EXPECT_TRUE(registration_value_kill_point(values.entries[index].name, point, 64));
+    points.push_back(point);
+  }
+  points.insert(points.end(),
+                {L"registration-wrote-displayname", L"registration-staged", L"set-aside", L"swapped",
+                 L"shortcut-written", L"registration-old-deleted", L"registration-renamed", L"registration-shown",
+                 L"moved-from-deleted"});
+  return points;
+}
+
 void InstallerTest::SetUp() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   local_app_data_ = environment_variable(L"LOCALAPPDATA");
@@ -506,6 +530,32 @@ void InstallerTest::expect_removed(const std::wstring& folder) {
   EXPECT_FALSE(user_key_exists(kKey));
   EXPECT_FALSE(path_exists(shortcut_));
   EXPECT_TRUE(wait_until_gone(folder, 10000)) << folder;
+}
+
+void InstallerTest::put_users_files(const std::wstring& folder) {
+  write_file(folder + L"\\My Export.csv", "the user's export");
+  make_directories(folder + L"\\resources\\themes");
+  write_file(folder + L"\\resources\\themes\\dark.css", "the user's theme");
+}
+
+void InstallerTest::expect_and_take_users_files(const std::wstring& folder) {
+  EXPECT_EQ(read_file(folder + L"\\My Export.csv"), "the user's export");
+  EXPECT_EQ(read_file(folder + L"\\resources\\themes\\dark.css"), "the user's theme");
+  DeleteFileW((folder + L"\\My Export.csv").c_str());
+  remove_tree(folder + L"\\resources\\themes");
+}
+
+void InstallerTest::expect_registration_whole(const std::wstring& old_folder, const std::wstring& new_folder) {
+  if (registered_value_names().empty()) {
+    EXPECT_TRUE(old_folder.empty() || user_key_exists(kKey + L".new")) << "no registration, and none staged";
+    return;
+  }
+  const std::wstring folder = registered_string(L"InstallLocation");
+  EXPECT_TRUE(folder == old_folder || folder == new_folder) << folder;
+  EXPECT_EQ(registered_string(L"DisplayName"), L"Library by Velmarrow");
+  EXPECT_EQ(registered_string(L"UninstallString"), L"\"" + folder + L"\\uninstall.exe\"");
+  EXPECT_EQ(registered_string(L"QuietUninstallString"), L"\"" + folder + L"\\uninstall.exe\" /S");
+  EXPECT_EQ(registered_string(L"DisplayIcon"), folder + L"\\velmarrow.ico");
 }
 
 // Ended at the end of the test, whatever happened.

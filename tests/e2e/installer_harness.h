@@ -127,6 +127,13 @@ std::wstring today();
 // A window's text, up to MAX_PATH characters.
 std::wstring window_text(HWND window);
 
+// Every point between two steps where Setup can be ended on purpose, in the
+// order a run reaches them: the journal, each staged value (DisplayName
+// last), the swap, the shortcut, the commit, and the end of a move. A run
+// reaches those of its kind: "set-aside" only over an installation,
+// "moved-from-deleted" only in a move.
+std::vector<std::wstring> kill_points_in_order();
+
 // How long each step took, printed for the record; nothing is asserted on it.
 struct StepClock {
   ULONGLONG since = GetTickCount64();
@@ -155,6 +162,16 @@ class InstallerTest : public testing::Test {
   void expect_installation(const std::wstring& folder, int version);
   // No registration, no shortcut, and folder gone within 10 s.
   void expect_removed(const std::wstring& folder);
+  // Files of the user's in folder: one at the top, one in a folder of theirs.
+  void put_users_files(const std::wstring& folder);
+  // Those files in folder, checked and taken out again, so that the
+  // installation can be compared with what the installer brings.
+  void expect_and_take_users_files(const std::wstring& folder);
+  // The registration read by its name is never a mix: absent (while a
+  // complete one waits beside it to be renamed into place, or, when
+  // old_folder is empty, because there was none before), or every value
+  // naming one and the same folder, the old or the new.
+  void expect_registration_whole(const std::wstring& old_folder, const std::wstring& new_folder);
   // Ended at the end of the test, whatever happened.
   DWORD keep(const Started& process);
 

@@ -47,19 +47,6 @@ class InstallerRandomKills : public InstallerTest {
     remove_tree(root_ + L"\\Moved");
   }
 
-  void put_users_files(const std::wstring& folder) {
-    write_file(folder + L"\\My Export.csv", "the user's export");
-    make_directories(folder + L"\\resources\\themes");
-    write_file(folder + L"\\resources\\themes\\dark.css", "the user's theme");
-  }
-
-  void expect_and_take_users_files(const std::wstring& folder) {
-    EXPECT_EQ(read_file(folder + L"\\My Export.csv"), "the user's export");
-    EXPECT_EQ(read_file(folder + L"\\resources\\themes\\dark.css"), "the user's theme");
-    DeleteFileW((folder + L"\\My Export.csv").c_str());
-    remove_tree(folder + L"\\resources\\themes");
-  }
-
   // How long the run takes unkilled, from its start to its exit.
   ULONGLONG duration_of(int version, const std::wstring& arguments) {
     const ULONGLONG started = GetTickCount64();
