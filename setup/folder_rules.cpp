@@ -1,5 +1,7 @@
 #include "folder_rules.h"
 
+#include <windows.h>
+
 #include "bounded_text.h"
 #include "install_layout.h"
 
@@ -54,10 +56,17 @@ size_t without_trailing_backslashes(const wchar_t* path) {
   return length;
 }
 
+// The file system ignores the case of every letter, not only of ASCII ones:
+// an ASCII-only comparison takes a folder spelled with an upper-case umlaut
+// and the same folder spelled with a lower-case one for two folders.
+bool same_names(const wchar_t* first, const wchar_t* second, size_t length) {
+  return CompareStringOrdinal(first, static_cast<int>(length), second, static_cast<int>(length), TRUE) ==
+         CSTR_EQUAL;
+}
+
 // True when the folder of prefix_length characters at prefix holds path.
 bool lies_below(const wchar_t* path, size_t path_length, const wchar_t* prefix, size_t prefix_length) {
-  return prefix_length < path_length && _wcsnicmp(path, prefix, prefix_length) == 0 &&
-         path[prefix_length] == L'\\';
+  return prefix_length < path_length && same_names(path, prefix, prefix_length) && path[prefix_length] == L'\\';
 }
 
 // The characters of path's volume root: 3 for C:\, all of \\server\share; 0
@@ -174,6 +183,11 @@ FolderRefusal refusal_around_registered(const wchar_t* folder, const wchar_t* re
     return FolderRefusal::kAroundRegisteredInstallation;
   }
   return FolderRefusal::kNone;
+}
+
+bool is_same_folder(const wchar_t* first, const wchar_t* second) {
+  const size_t length = without_trailing_backslashes(first);
+  return length == without_trailing_backslashes(second) && same_names(first, second, length);
 }
 
 bool cut_to_enclosing_folder(wchar_t* path) {

@@ -1,7 +1,8 @@
 // The rules of where Setup installs: a folder that velmarrow.exe and
 // uninstall.exe can use for the whole life of the installation, or the one
-// reason it cannot be used and a box that says so. Everything here is pure;
-// folder_check.h reads the disk and applies these rules in their order.
+// reason it cannot be used and a box that says so. Everything here is pure
+// (the one Windows call, CompareStringOrdinal, reads nothing); folder_check.h
+// reads the disk and applies these rules in their order.
 #pragma once
 
 #include <stddef.h>
@@ -67,10 +68,15 @@ FolderRefusal refusal_of_normalised_folder(const wchar_t* folder, size_t longest
 
 // Moving the installation removes the registered folder with all it holds, so
 // the new folder may lie neither inside it nor around it. Names compare as
-// Windows compares them: whole folders at a backslash, ASCII letters in any
-// case, trailing backslashes ignored. The same folder is an upgrade: kNone.
-// So is an empty or null registered.
+// the file system compares them: whole folders at a backslash, every letter
+// in any case (Ä is ä, not only A is a), trailing backslashes ignored. The
+// same folder is an upgrade: kNone. So is an empty or null registered.
 FolderRefusal refusal_around_registered(const wchar_t* folder, const wchar_t* registered);
+
+// True when first and second name the same folder, compared as
+// refusal_around_registered compares them. Reads no file: the two are only
+// spellings.
+bool is_same_folder(const wchar_t* first, const wchar_t* second);
 
 // Cuts path, in place, to the folder that holds it, stopping at the root of
 // its volume: C:\X gives C:\, \\server\share\X gives \\server\share. Returns

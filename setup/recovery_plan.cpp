@@ -90,7 +90,7 @@ bool may_remove_old_folder(const wchar_t* folder, const wchar_t* installed) {
   // The uninstaller's rule for the folder it removes, and the folder rules'
   // for one that may not be installed into while another is registered.
   const bool absolute = is_drive_letter_path(folder) || (folder[0] == L'\\' && folder[1] == L'\\');
-  return absolute && has_install_folder_name(folder) && _wcsicmp(folder, installed) != 0 &&
+  return absolute && has_install_folder_name(folder) && !is_same_folder(folder, installed) &&
          refusal_around_registered(folder, installed) == FolderRefusal::kNone;
 }
 

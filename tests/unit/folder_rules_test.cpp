@@ -172,6 +172,10 @@ TEST(FolderRules, RegisteredInstallationIsNeitherInsideNorAroundTheFolder) {
       {L"C:\\X\\Velmarrow\\Sub\\Velmarrow", L"C:\\X\\Velmarrow\\", FolderRefusal::kInsideRegisteredInstallation},
       {L"C:\\X\\Outer\\Velmarrow", registered, FolderRefusal::kAroundRegisteredInstallation},
       {L"c:\\x\\outer\\velmarrow", registered, FolderRefusal::kAroundRegisteredInstallation},
+      // Every letter in any case, as the file system compares names, not only ASCII.
+      {L"C:\\\u00E4rger\\Velmarrow\\Sub", L"C:\\\u00C4rger\\Velmarrow", FolderRefusal::kInsideRegisteredInstallation},
+      {L"C:\\\u00C4RGER", L"C:\\\u00E4rger\\Velmarrow", FolderRefusal::kAroundRegisteredInstallation},
+      {L"C:\\\u00E4rger\\Velmarrow", L"C:\\\u00C4rger\\Velmarrow", FolderRefusal::kNone},
       {L"C:\\X\\Outer\\Velmarrow\\Velmarrow2", registered, FolderRefusal::kNone},
       {L"C:\\X\\Outer\\Velmarrow\\Velmarro", registered, FolderRefusal::kNone},
       {L"C:\\X\\Out\\Velmarrow", registered, FolderRefusal::kNone},

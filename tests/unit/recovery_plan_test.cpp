@@ -114,6 +114,9 @@ TEST(MovedFrom, OnlyAnInstallFolderApartFromTheInstallationMayBeRemoved) {
       {L"C:\\New\\Velmarrow\\Velmarrow", L"C:\\New\\Velmarrow", false},
       {L"C:\\Velmarrow", L"C:\\Velmarrow\\Apps\\Velmarrow", false},
       {L"C:\\Velmarrow", L"C:\\Velmarrow2\\Velmarrow", true},
+      // Every letter in any case, as the file system compares names, not only ASCII.
+      {L"C:\\\u00C4rger\\Velmarrow", L"C:\\\u00E4rger\\Velmarrow", false},
+      {L"C:\\\u00C4rger\\Velmarrow", L"C:\\\u00E4rger\\Velmarrow\\Sub\\Velmarrow", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(may_remove_old_folder(c.folder, c.installed), c.may) << c.folder << " / " << c.installed;
