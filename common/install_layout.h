@@ -26,8 +26,8 @@ constexpr const wchar_t* kIconFileName = L"velmarrow.ico";
 // The application's identity on the taskbar (its AppUserModelID). The Java
 // process gets it from the launcher and the Start Menu shortcut carries it,
 // so the taskbar groups and pins the application, not the Java runtime. No
-// version in it: an upgrade keeps the user's pins. The installer reads it
-// from this line, so it stays one string literal.
+// version in it: an upgrade keeps the user's pins. The installer's engine
+// is compiled with it and writes it into the shortcut.
 constexpr wchar_t kAppUserModelId[] = L"Velmarrow.Library";
 // Windows takes at most 128 characters; this holds them and a terminator.
 constexpr size_t kAppUserModelIdCapacity = 129;
