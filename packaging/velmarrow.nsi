@@ -47,12 +47,15 @@ AllowSkipFiles off
   !define URL ""
 !endif
 
+; The folder when neither /D= nor a registered installation names one.
+!define DEFAULT_FOLDER "$LOCALAPPDATA\Programs\Velmarrow"
+
 !addplugindir /amd64-unicode "${ENGINE}"
 !include MUI2.nsh
 
 Name "${DISPLAY_NAME}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\Velmarrow"
+InstallDir "${DEFAULT_FOLDER}"
 BrandingText "${DISPLAY_NAME} ${VERSION}"
 
 VIProductVersion "${VI_VERSION}"
@@ -102,12 +105,9 @@ Var SizeKiB
 
 Function .onInit
   SectionGetSize 0 $SizeKiB
-  velmarrow_setup::begin ${PAYLOAD} "$LOCALAPPDATA\Programs\Velmarrow"
-  Pop $1
+  velmarrow_setup::begin ${PAYLOAD} "${DEFAULT_FOLDER}"
+  !insertmacro QuitWhenTheEngineSays
   Pop $Log
-  ${If} $1 == "quit"
-    Quit
-  ${EndIf}
 FunctionEnd
 
 Function LeaveFolderPage
