@@ -35,6 +35,24 @@ RegistryOutcome open_parent(const RegistrationKeyNames& names, REGSAM access, HK
   return status == ERROR_SUCCESS ? succeeded() : failed(status, L"open the parent key");
 }
 
+// The staged key's name, and the parent opened with access.
+RegistryOutcome open_parent_of_staged(const RegistrationKeyNames& names, REGSAM access, HKEY& parent,
+                                      PathBuffer& staged_name) {
+  if (!compose_staged_name(names, staged_name)) {
+    return failed(ERROR_INVALID_PARAMETER, L"compose the staged key");
+  }
+  return open_parent(names, access, parent);
+}
+
+// SystemComponent=1 keeps a key out of Settings' list.
+RegistrationValue system_component_value() {
+  RegistrationValue hidden = {};
+  hidden.name = kSystemComponentValue;
+  hidden.kind = RegistrationValueKind::kNumber;
+  hidden.number = kSystemComponent;
+  return hidden;
+}
+
 // A fresh profile may not have the parent yet.
 RegistryOutcome create_parent(const RegistrationKeyNames& names, HKEY& parent) {
   const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, names.parent, 0, nullptr, 0,
@@ -122,11 +140,7 @@ RegistryOutcome open_staged_key(HKEY parent, const wchar_t* staged_name, HKEY& s
 // hidden from Settings and counts as incomplete.
 RegistryOutcome write_staged_values(HKEY staged, const RegistrationValues& values,
                                     const RegistrationValue& display_name) {
-  RegistrationValue hidden = {};
-  hidden.name = kSystemComponentValue;
-  hidden.kind = RegistrationValueKind::kNumber;
-  hidden.number = kSystemComponent;
-  RegistryOutcome outcome = write_value_and_reach_kill_point(staged, hidden);
+  RegistryOutcome outcome = write_value_and_reach_kill_point(staged, system_component_value());
   for (size_t index = 0; outcome.ok && index < values.count; ++index) {
     if (&values.entries[index] != &display_name) {
       outcome = write_value_and_reach_kill_point(staged, values.entries[index]);
@@ -282,11 +296,7 @@ RegistryOutcome open_staging_journal(const RegistrationKeyNames& names, const wc
   HKEY parent = nullptr;
   HKEY staged = nullptr;
   PathBuffer staged_name;
-  RegistrationValue hidden = {};
   RegistrationValue location = {};
-  hidden.name = kSystemComponentValue;
-  hidden.kind = RegistrationValueKind::kNumber;
-  hidden.number = kSystemComponent;
   location.name = kInstallLocationValue;
   location.kind = RegistrationValueKind::kText;
   if (!compose_staged_name(names, staged_name) ||
@@ -298,7 +308,7 @@ RegistryOutcome open_staging_journal(const RegistrationKeyNames& names, const wc
     outcome = recreate_staged_key(parent, staged_name, staged);
   }
   if (outcome.ok) {
-    outcome = write_value(staged, hidden);
+    outcome = write_value(staged, system_component_value());
   }
   if (outcome.ok) {
     outcome = write_value(staged, location);
@@ -318,10 +328,7 @@ RegistryOutcome open_staging_journal(const RegistrationKeyNames& names, const wc
 RegistryOutcome commit_staged_registration(const RegistrationKeyNames& names) {
   HKEY parent = nullptr;
   PathBuffer staged_name;
-  if (!compose_staged_name(names, staged_name)) {
-    return failed(ERROR_INVALID_PARAMETER, L"compose the staged key");
-  }
-  RegistryOutcome outcome = open_parent(names, KEY_READ | KEY_WRITE, parent);
+  RegistryOutcome outcome = open_parent_of_staged(names, KEY_READ | KEY_WRITE, parent, staged_name);
   if (outcome.ok) {
     outcome = commit_in_parent(parent, names, staged_name);
     RegCloseKey(parent);
@@ -332,10 +339,7 @@ RegistryOutcome commit_staged_registration(const RegistrationKeyNames& names) {
 RegistryOutcome discard_staged_registration(const RegistrationKeyNames& names) {
   HKEY parent = nullptr;
   PathBuffer staged_name;
-  if (!compose_staged_name(names, staged_name)) {
-    return failed(ERROR_INVALID_PARAMETER, L"compose the staged key");
-  }
-  RegistryOutcome outcome = open_parent(names, KEY_READ | KEY_WRITE, parent);
+  RegistryOutcome outcome = open_parent_of_staged(names, KEY_READ | KEY_WRITE, parent, staged_name);
   if (!outcome.ok) {
     return is_absent(static_cast<LSTATUS>(outcome.error)) ? succeeded() : outcome;
   }
@@ -369,10 +373,7 @@ RegistryOutcome read_registration_state(const RegistrationKeyNames& names, Regis
   HKEY parent = nullptr;
   PathBuffer staged_name;
   state = {};
-  if (!compose_staged_name(names, staged_name)) {
-    return failed(ERROR_INVALID_PARAMETER, L"compose the staged key");
-  }
-  RegistryOutcome outcome = open_parent(names, KEY_READ, parent);
+  RegistryOutcome outcome = open_parent_of_staged(names, KEY_READ, parent, staged_name);
   if (!outcome.ok) {
     return is_absent(static_cast<LSTATUS>(outcome.error)) ? succeeded() : outcome;
   }
@@ -385,10 +386,7 @@ RegistryOutcome finish_registration_commit(const RegistrationKeyNames& names, bo
   HKEY parent = nullptr;
   PathBuffer staged_name;
   finished = false;
-  if (!compose_staged_name(names, staged_name)) {
-    return failed(ERROR_INVALID_PARAMETER, L"compose the staged key");
-  }
-  RegistryOutcome outcome = open_parent(names, KEY_READ | KEY_WRITE, parent);
+  RegistryOutcome outcome = open_parent_of_staged(names, KEY_READ | KEY_WRITE, parent, staged_name);
   if (!outcome.ok) {
     return is_absent(static_cast<LSTATUS>(outcome.error)) ? succeeded() : outcome;
   }
