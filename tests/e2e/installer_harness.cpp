@@ -458,6 +458,10 @@ void InstallerTest::remove_footprint() {
   delete_user_key(kKey);
   delete_user_key(kKey + L".new");
   delete_user_key(kSiblingKey);
+  // Setup starts its log afresh only once it gets that far, and /LOG= sends
+  // it elsewhere: a run of either kind would leave an earlier test's log to
+  // be read as its own.
+  DeleteFileW(default_setup_log().c_str());
 }
 
 // Runs the installer of this version with these arguments; its exit code.
