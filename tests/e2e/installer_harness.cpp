@@ -315,6 +315,12 @@ HWND wait_for_page(const Started& setup, DWORD timeout_ms, Page page) {
   }
 }
 
+HWND page_of(Started& setup, Page page) {
+  HWND wizard = wait_for_page(setup, 30000, page);
+  if (wizard == nullptr) wait_for_exit(setup, 0);
+  return wizard;
+}
+
 HWND start_application_box(HWND wizard) {
   ButtonSearch search = {L"Start Library by Velmarrow", nullptr};
   EnumChildWindows(wizard, match_button, reinterpret_cast<LPARAM>(&search));

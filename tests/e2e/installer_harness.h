@@ -32,6 +32,9 @@ enum class Page { kLicence, kFolder, kFinish };
 // The wizard's window while it shows page, once it does; null when the
 // process ended or timeout_ms passed first.
 HWND wait_for_page(const Started& setup, DWORD timeout_ms, Page page);
+// The wizard's window once it shows page, within 30 s; when it does not come,
+// setup is ended, so that a failed test leaves no window, and null returned.
+HWND page_of(Started& setup, Page page);
 // Whether the wizard's window shows page now.
 bool shows_page(HWND wizard, Page page);
 // The finish page's "Start Library by Velmarrow" box; null when absent.
