@@ -129,6 +129,15 @@ std::map<std::wstring, std::string> tree_of(const std::wstring& folder) {
   return tree;
 }
 
+bool make_folder_link(const std::wstring& link, const std::wstring& target) {
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(link.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return is_link(entry);
+}
+
 void remove_tree(const std::wstring& folder) {
   for_each_entry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
     const std::wstring path = folder + L"\\" + name;

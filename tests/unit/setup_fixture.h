@@ -51,6 +51,9 @@ bool exists(const std::wstring& path);
 // listed by name with the text "<link>" and never entered; an empty folder
 // appears as "<folder>".
 std::map<std::wstring, std::string> tree_of(const std::wstring& folder);
+// Makes link a symbolic link to the folder target; true only when link is
+// then a reparse point that tree_of lists as a link (Wine 8 makes none).
+bool make_folder_link(const std::wstring& link, const std::wstring& target);
 // Removes folder and all in it; a link, or any other reparse point, is
 // removed as itself, never entered.
 void remove_tree(const std::wstring& folder);
