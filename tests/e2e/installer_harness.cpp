@@ -383,8 +383,7 @@ std::wstring default_setup_log() {
   return std::wstring(folder, length) + L"Library by Velmarrow Setup.log";
 }
 
-std::wstring setup_log(const std::wstring& path) {
-  const std::string bytes = read_file(path);
+std::wstring from_utf8(const std::string& bytes) {
   if (bytes.empty()) return L"";
   std::wstring text(bytes.size(), L'\0');
   const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
@@ -392,6 +391,8 @@ std::wstring setup_log(const std::wstring& path) {
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return text;
 }
+
+std::wstring setup_log(const std::wstring& path) { return from_utf8(read_file(path)); }
 
 std::wstring today() {
   SYSTEMTIME now = {};

@@ -119,6 +119,9 @@ HWND folder_box(HWND page);
 // never came (it is then ended).
 DWORD close_completed_page(Started& setup);
 
+// The text UTF-8 bytes hold, a byte that is no UTF-8 read as U+FFFD.
+std::wstring from_utf8(const std::string& bytes);
+
 // The log Setup writes when it is given no /LOG=, in the user's temporary
 // folder, and a log's text; empty when there is none.
 std::wstring default_setup_log();
