@@ -70,14 +70,6 @@ class InstallerFaults : public InstallerTest {
     return application;
   }
 
-  // The wizard's page; when it does not come, the installer is ended, so
-  // that a failed test leaves no window.
-  HWND page_of(Started& setup, Page page) {
-    HWND wizard = wait_for_page(setup, 30000, page);
-    if (wizard == nullptr) wait_for_exit(setup, 0);
-    return wizard;
-  }
-
   // The box of this title that the interactive installer shows; when none
   // comes, the installer is ended, so that a failed test leaves no window.
   HWND box_of(Started& setup, const std::wstring& title) {

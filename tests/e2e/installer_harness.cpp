@@ -315,6 +315,12 @@ HWND wait_for_page(const Started& setup, DWORD timeout_ms, Page page) {
   }
 }
 
+HWND page_of(Started& setup, Page page) {
+  HWND wizard = wait_for_page(setup, 30000, page);
+  if (wizard == nullptr) wait_for_exit(setup, 0);
+  return wizard;
+}
+
 HWND start_application_box(HWND wizard) {
   ButtonSearch search = {L"Start Library by Velmarrow", nullptr};
   EnumChildWindows(wizard, match_button, reinterpret_cast<LPARAM>(&search));
@@ -377,8 +383,7 @@ std::wstring default_setup_log() {
   return std::wstring(folder, length) + L"Library by Velmarrow Setup.log";
 }
 
-std::wstring setup_log(const std::wstring& path) {
-  const std::string bytes = read_file(path);
+std::wstring from_utf8(const std::string& bytes) {
   if (bytes.empty()) return L"";
   std::wstring text(bytes.size(), L'\0');
   const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
@@ -386,6 +391,8 @@ std::wstring setup_log(const std::wstring& path) {
   text.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return text;
 }
+
+std::wstring setup_log(const std::wstring& path) { return from_utf8(read_file(path)); }
 
 std::wstring today() {
   SYSTEMTIME now = {};
@@ -458,6 +465,10 @@ void InstallerTest::remove_footprint() {
   delete_user_key(kKey);
   delete_user_key(kKey + L".new");
   delete_user_key(kSiblingKey);
+  // Setup starts its log afresh only once it gets that far, and /LOG= sends
+  // it elsewhere: a run of either kind would leave an earlier test's log to
+  // be read as its own.
+  DeleteFileW(default_setup_log().c_str());
 }
 
 // Runs the installer of this version with these arguments; its exit code.

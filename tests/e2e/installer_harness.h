@@ -32,6 +32,9 @@ enum class Page { kLicence, kFolder, kFinish };
 // The wizard's window while it shows page, once it does; null when the
 // process ended or timeout_ms passed first.
 HWND wait_for_page(const Started& setup, DWORD timeout_ms, Page page);
+// The wizard's window once it shows page, within 30 s; when it does not come,
+// setup is ended, so that a failed test leaves no window, and null returned.
+HWND page_of(Started& setup, Page page);
 // Whether the wizard's window shows page now.
 bool shows_page(HWND wizard, Page page);
 // The finish page's "Start Library by Velmarrow" box; null when absent.
@@ -115,6 +118,9 @@ HWND folder_box(HWND page);
 // and waits for it to exit; its exit code, or STILL_ACTIVE when that page
 // never came (it is then ended).
 DWORD close_completed_page(Started& setup);
+
+// The text UTF-8 bytes hold, a byte that is no UTF-8 read as U+FFFD.
+std::wstring from_utf8(const std::string& bytes);
 
 // The log Setup writes when it is given no /LOG=, in the user's temporary
 // folder, and a log's text; empty when there is none.

@@ -32,14 +32,6 @@ bool names_any(const std::wstring& line, const std::vector<std::wstring>& words)
 
 class InstallerWizard : public InstallerTest {
  protected:
-  // The wizard's page; when it does not come, the installer is ended, so
-  // that a failed test leaves no window.
-  HWND page_of(Started& setup, Page page) {
-    HWND wizard = wait_for_page(setup, 30000, page);
-    if (wizard == nullptr) wait_for_exit(setup, 0);
-    return wizard;
-  }
-
   // The first page the wizard shows.
   const char* first_page(Started& setup) {
     const ULONGLONG until = GetTickCount64() + 30000;

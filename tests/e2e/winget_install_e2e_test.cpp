@@ -17,14 +17,6 @@ namespace {
 
 using namespace e2e;
 
-std::wstring widen(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                         static_cast<int>(wide.size()));
-  wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return wide;
-}
-
 // The value of the first line `<indent>key: "value"` of a manifest the
 // writer wrote (every value quoted, \" and \\ escaped); empty when absent.
 std::wstring manifest_value(const std::string& yaml, const std::string& key) {
@@ -41,7 +33,7 @@ std::wstring manifest_value(const std::string& yaml, const std::string& key) {
     if (yaml[index] == '\\' && index + 1 < yaml.size()) ++index;
     value += yaml[index];
   }
-  return widen(value);
+  return from_utf8(value);
 }
 
 std::wstring replaced(std::wstring text, const std::wstring& token, const std::wstring& by) {

@@ -11,6 +11,7 @@
 namespace {
 
 using setup_test::exists;
+using setup_test::make_folder_link;
 using setup_test::put_file;
 using setup_test::tree_of;
 using Tree = std::map<std::wstring, std::string>;
@@ -205,8 +206,7 @@ TEST_F(Carry, ALinkIsNeitherFollowedNorCarried) {
   lay_out_upgrade(true);
   const std::wstring outside = root_ + L"\\outside";
   put_file(outside + L"\\someone else's.txt", "not the installation's");
-  if (!CreateSymbolicLinkW((old_ + L"\\linked").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
-      tree_of(old_)[L"linked"] != "<link>") {
+  if (!make_folder_link(old_ + L"\\linked", outside)) {
     GTEST_SKIP() << "this system makes no link to a folder (Wine 8 makes none)";
   }
   ASSERT_TRUE(carry(CarryMode::kIntoNewFiles)) << outcome_.error;

@@ -12,38 +12,9 @@
 #include "folder_check.h"
 #include "footprint.h"
 #include "pending_removal.h"
+#include "setup_fixture.h"
 
 namespace {
-
-std::wstring temporary_folder() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetTempPathW(MAX_PATH, path);
-  std::wstring folder(path, length);
-  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  return folder + L"\\velmarrow-folder-check-" + std::to_wstring(GetCurrentProcessId());
-}
-
-// Removes a tree of this test's own making; links are removed, never followed.
-void remove_tree(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
-      } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        remove_tree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
 
 std::wstring with_forward_slashes(std::wstring path) {
   std::replace(path.begin(), path.end(), L'\\', L'/');
@@ -67,9 +38,8 @@ std::wstring missing_drive() {
 class FolderCheck : public testing::Test {
  protected:
   void SetUp() override {
-    base_ = temporary_folder();
-    remove_tree(base_);
-    ASSERT_TRUE(CreateDirectoryW(base_.c_str(), nullptr)) << GetLastError();
+    base_ = setup_test::new_temp_folder();
+    ASSERT_TRUE(setup_test::exists(base_)) << base_;
   }
   void TearDown() override {
     for (const PROCESS_INFORMATION& started : started_) {
@@ -78,21 +48,10 @@ class FolderCheck : public testing::Test {
       CloseHandle(started.hProcess);
     }
     if (job_ != nullptr) CloseHandle(job_);
-    remove_tree(base_);
+    setup_test::remove_tree(base_);
   }
 
-  // Makes every folder of path below base_, and path itself.
-  void make_folders(const std::wstring& path) {
-    for (size_t at = base_.size() + 1; at <= path.size(); ++at) {
-      if (at == path.size() || path[at] == L'\\') CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    }
-  }
-  void write_file(const std::wstring& path) {
-    make_folders(path.substr(0, path.rfind(L'\\')));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
-    CloseHandle(file);
-  }
+  void write_file(const std::wstring& path) { ASSERT_TRUE(setup_test::put_file(path, "")) << GetLastError(); }
 
   FolderCheckResult check(const std::wstring& typed, const std::wstring& registered = L"",
                           unsigned long long bytes_needed = 1) {
@@ -270,7 +229,7 @@ TEST_F(FolderCheck, OnlyInstallationsAndLeftoversAreAccepted) {
   int index = 0;
   for (const Case& c : cases) {
     const std::wstring folder = base_ + L"\\Case" + std::to_wstring(index++) + L"\\Velmarrow";
-    for (const std::wstring& sub : c.folders) make_folders(sub.empty() ? folder : folder + L"\\" + sub);
+    for (const std::wstring& sub : c.folders) setup_test::make_folders(sub.empty() ? folder : folder + L"\\" + sub);
     for (const std::wstring& file : c.files) write_file(folder + L"\\" + file);
     const FolderCheckResult result = check(folder);
     EXPECT_EQ(result.contents, c.contents) << c.name;
@@ -320,8 +279,8 @@ bool make_junction(const std::wstring& link, const std::wstring& target) {
 TEST_F(FolderCheck, JunctionIsNeverFollowed) {
   const std::wstring folder = base_ + L"\\Linked\\Velmarrow";
   const std::wstring target = base_ + L"\\Target";
-  make_folders(folder);
-  make_folders(target);
+  setup_test::make_folders(folder);
+  setup_test::make_folders(target);
   if (!make_junction(folder + L"\\lib", target)) {
     GTEST_SKIP() << "this file system makes no junctions";
   }

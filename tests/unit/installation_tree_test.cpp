@@ -8,6 +8,7 @@
 namespace {
 
 using setup_test::exists;
+using setup_test::make_folder_link;
 using setup_test::put_file;
 using setup_test::tree_of;
 using Tree = std::map<std::wstring, std::string>;
@@ -90,8 +91,7 @@ TEST_F(InstallationTree, ALinkIsRemovedAndNeverEntered) {
   lay_out_installation();
   const std::wstring outside = root_ + L"\\outside";
   put_file(outside + L"\\someone else's.txt", "not the installation's");
-  if (!CreateSymbolicLinkW((folder_ + L"\\lib\\linked").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
-      tree_of(folder_)[L"lib\\linked"] != "<link>") {
+  if (!make_folder_link(folder_ + L"\\lib\\linked", outside)) {
     GTEST_SKIP() << "this system makes no link to a folder (Wine 8 makes none)";
   }
   EXPECT_TRUE(delete_installation_tree(folder_.c_str(), failure_)) << failure_.error;
@@ -106,9 +106,7 @@ TEST_F(InstallationTree, AFolderThatIsALinkLosesOnlyTheLink) {
   put_file(elsewhere + L"\\velmarrow.exe", "the launcher");
   put_file(elsewhere + L"\\My Export.csv", "the user's");
   const std::wstring link = root_ + L"\\Linked";
-  const bool made = CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
-  const DWORD attributes = GetFileAttributesW(link.c_str());
-  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+  if (!make_folder_link(link, elsewhere)) {
     GTEST_SKIP() << "this system makes no link to a folder (Wine 8 makes none)";
   }
   EXPECT_TRUE(delete_installation_tree(link.c_str(), failure_)) << failure_.error;

@@ -85,15 +85,26 @@ std::wstring new_temp_folder() {
   }
 }
 
-void put_file(const std::wstring& path, const std::string& bytes) {
-  for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
-    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+bool make_folders(const std::wstring& folder) {
+  for (size_t at = folder.find(L'\\', 3); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+    CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
   }
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool put_file(const std::wstring& path, const std::string& bytes) {
+  const size_t last = path.rfind(L'\\');
+  if (last != std::wstring::npos) make_folders(path.substr(0, last));
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = GetLastError();
   CloseHandle(file);
+  SetLastError(error);
+  return wrote && written == bytes.size();
 }
 
 std::string read_file(const std::wstring& path) {
@@ -118,11 +129,22 @@ std::map<std::wstring, std::string> tree_of(const std::wstring& folder) {
   return tree;
 }
 
+bool make_folder_link(const std::wstring& link, const std::wstring& target) {
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(link.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return is_link(entry);
+}
+
 void remove_tree(const std::wstring& folder) {
   for_each_entry(folder, [&](const std::wstring& name, const WIN32_FIND_DATAW& entry) {
     const std::wstring path = folder + L"\\" + name;
-    if (is_link(entry) && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      RemoveDirectoryW(path.c_str());
+    // Any reparse point, not only a link as is_link judges one: what it leads
+    // to is never the test's to remove.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
     } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       remove_tree(path);
     } else {

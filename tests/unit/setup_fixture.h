@@ -39,15 +39,23 @@ OwnedList index_paths(const std::vector<std::wstring>& paths);
 
 // A new, empty, uniquely named folder under the temporary directory.
 std::wstring new_temp_folder();
-// Writes bytes to path, creating the folders above it.
-void put_file(const std::wstring& path, const std::string& bytes);
+// Makes folder and every folder above it that is missing; false when folder
+// is not there afterwards.
+bool make_folders(const std::wstring& folder);
+// Writes bytes to path, creating the folders above it; false when the file
+// could not be written whole, GetLastError() then saying why.
+bool put_file(const std::wstring& path, const std::string& bytes);
 std::string read_file(const std::wstring& path);
 bool exists(const std::wstring& path);
 // Every file below folder by its relative path, with its bytes. Links are
 // listed by name with the text "<link>" and never entered; an empty folder
 // appears as "<folder>".
 std::map<std::wstring, std::string> tree_of(const std::wstring& folder);
-// Removes folder and all in it; a link is removed as a link, never entered.
+// Makes link a symbolic link to the folder target; true only when link is
+// then a reparse point that tree_of lists as a link (Wine 8 makes none).
+bool make_folder_link(const std::wstring& link, const std::wstring& target);
+// Removes folder and all in it; a link, or any other reparse point, is
+// removed as itself, never entered.
 void remove_tree(const std::wstring& folder);
 
 }  // namespace setup_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "setup_fixture.h"
 #include "shortcut.h"
 
 namespace {
@@ -58,37 +59,20 @@ std::vector<std::wstring> list_folder(const std::wstring& folder) {
 class ShortcutTest : public testing::Test {
  protected:
   void SetUp() override {
+    // First, so that TearDown never removes a tree from an empty path.
+    root_ = setup_test::new_temp_folder();
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    root_ = std::wstring(temp) + L"velmarrow-shortcut-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(root_.c_str(), nullptr);
   }
   void TearDown() override {
-    for (const std::wstring& folder : created_) {
-      for (const std::wstring& name : list_folder(folder)) {
-        SetFileAttributesW((folder + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW((folder + L"\\" + name).c_str());
-      }
-    }
-    for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) RemoveDirectoryW(folder->c_str());
-    RemoveDirectoryW(root_.c_str());
+    setup_test::remove_tree(root_);
     CoUninitialize();
   }
   std::wstring make_folder(const std::wstring& relative) {
-    std::wstring path = root_;
-    for (size_t start = 0; start <= relative.size();) {
-      const size_t end = relative.find(L'\\', start);
-      path += L"\\" + relative.substr(start, end - start);
-      CreateDirectoryW(path.c_str(), nullptr);
-      created_.push_back(path);
-      if (end == std::wstring::npos) break;
-      start = end + 1;
-    }
+    const std::wstring path = root_ + L"\\" + relative;
+    setup_test::make_folders(path);
     return path;
   }
   std::wstring root_;
-  std::vector<std::wstring> created_;
 };
 
 // Written twice, as an upgrade to a new folder does: the second replaces the
