@@ -19,8 +19,6 @@ namespace {
 
 constexpr size_t kMessageCapacity = 1024;
 constexpr const wchar_t* kLogFileName = L"Library by Velmarrow Setup.log";
-constexpr const wchar_t* kIconRelativePath = L"\\velmarrow.ico";
-constexpr const wchar_t* kFileListRelativePath = L"\\velmarrow-files.txt";
 // Below this, a drive that made NSIS fail counts as full.
 constexpr unsigned long long kFullDriveBytes = 1024ULL * 1024ULL;
 
@@ -89,7 +87,7 @@ bool stage_new_registration(const SetupRun& run, const Payload& payload, const w
   PathBuffer icon;
   wchar_t date[16];
   RegistrationValues values = {};
-  compose_beside(icon, target, kIconRelativePath);
+  compose_inside(icon, target, kIconFileName);
   today_as_text(date, 16);
   const RegistrationInputs inputs = {target,
                                      payload.version,
@@ -112,7 +110,7 @@ bool stage_new_registration(const SetupRun& run, const Payload& payload, const w
 
 void write_shortcut_for(const SetupRun& run, const wchar_t* target) {
   PathBuffer icon;
-  compose_beside(icon, target, kIconRelativePath);
+  compose_inside(icon, target, kIconFileName);
   const ShortcutInputs inputs = {target, icon, 0};
   const ShortcutResult written = write_start_menu_shortcut(inputs);
   if (written.written < 0) {
@@ -231,7 +229,8 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
 }
 
 int carry_into_new_files(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
-  PathBuffer list_path;
+  PathBuffer staging;
+  PathBuffer list_path = {};
   FileList list = {};
   unsigned long error = 0;
   unsigned long carried = 0;
@@ -243,7 +242,7 @@ int carry_into_new_files(const SetupRun& run, const wchar_t* target, const RunPl
     discard_new_files(run, target);
     return result;
   }
-  if (!compose_beside(list_path, target, L".new") || !compose_beside(list_path, list_path, kFileListRelativePath) ||
+  if (!compose_beside(staging, target, L".new") || !compose_inside(list_path, staging, kFileListFileName) ||
       read_file_list(list_path, list, error) != FileListRead::kRead) {
     log_line(run.log, L"Cannot read the new files' list %ls (error %lu).", list_path, error);
     discard_new_files(run, target);

@@ -54,7 +54,7 @@ void commit_interrupted_registration(const SetupRun& run, const wchar_t* folder)
   }
   log_line(run.log, L"An earlier Setup was killed after it had moved its new files into %ls: registered them.",
            folder);
-  compose_beside(icon, folder, L"\\velmarrow.ico");
+  compose_inside(icon, folder, kIconFileName);
   const ShortcutInputs shortcut = {folder, path_exists(icon) ? icon : L"", 0};
   write_start_menu_shortcut(shortcut);
 }
@@ -173,7 +173,7 @@ int finish_move(const SetupRun& run) {
     return kGoOn;
   }
   if (is_installation_kind(kind)) {
-    compose_beside(list_path, registered.folder, L"\\velmarrow-files.txt");
+    compose_inside(list_path, registered.folder, kFileListFileName);
     if (read_file_list(list_path, list, error) != FileListRead::kRead) {
       log_line(run.log, L"Cannot read %ls (error %lu): the old folder %ls stays for now.", list_path, error,
                moved_from);

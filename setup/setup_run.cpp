@@ -12,6 +12,10 @@ bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffi
   return format_bounded(out, kPathCapacity, L"%ls%ls", folder, suffix);
 }
 
+bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name) {
+  return format_bounded(out, kPathCapacity, L"%ls\\%ls", folder, name);
+}
+
 FolderKind kind_of_folder(const wchar_t* folder) {
   switch (classify_folder_contents(folder)) {
     case FolderContents::kAbsent:

@@ -26,6 +26,10 @@ constexpr int kGoOn = -1;
 // empty, when it would take 260 characters or more.
 bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix);
 
+// Composes folder\name into out. False, out empty, when it would take 260
+// characters or more.
+bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name);
+
 // What a folder holds, in the terms of the recovery's decisions.
 FolderKind kind_of_folder(const wchar_t* folder);
 
