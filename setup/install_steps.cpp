@@ -191,8 +191,8 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
   }
   const bool elsewhere = recovered.registered.exists && recovered.registered.folder[0] != L'\0' &&
                          !same_folder(recovered.registered.folder, target);
-  plan.install = plan_install(kind_of_folder(target), elsewhere,
-                              elsewhere ? kind_of_folder(recovered.registered.folder) : FolderKind::kAbsent);
+  plan.install = plan_install(classify_folder_contents(target), elsewhere,
+                              elsewhere ? classify_folder_contents(recovered.registered.folder) : FolderKind::kAbsent);
   if (plan.install.refusal_exit_code != 0) {
     // What the interrupted runs left is finished: the folder check now sees
     // the folder as it stays.

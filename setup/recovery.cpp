@@ -74,7 +74,7 @@ bool settle_staged_registration(const SetupRun& run) {
   }
   const wchar_t* folder = state.staged.install_location;
   const bool staging_present = compose_beside(staging, folder, L".new") && path_exists(staging);
-  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : kind_of_folder(folder);
+  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : classify_folder_contents(folder);
   switch (decide_staged_registration(state.staged.exists, state.staged.complete, kind, staging_present)) {
     case StagedDecision::kNothing:
       break;
@@ -93,9 +93,9 @@ bool settle_staged_registration(const SetupRun& run) {
 BesideState read_beside_state(const wchar_t* folder) {
   BesideState state = {};
   PathBuffer beside;
-  state.folder = kind_of_folder(folder);
-  state.staging = compose_beside(beside, folder, L".new") ? kind_of_folder(beside) : FolderKind::kAbsent;
-  state.set_aside = compose_beside(beside, folder, L".old") ? kind_of_folder(beside) : FolderKind::kAbsent;
+  state.folder = classify_folder_contents(folder);
+  state.staging = compose_beside(beside, folder, L".new") ? classify_folder_contents(beside) : FolderKind::kAbsent;
+  state.set_aside = compose_beside(beside, folder, L".old") ? classify_folder_contents(beside) : FolderKind::kAbsent;
   find_legacy_set_asides(folder, state.legacy_present, state.legacy_whole);
   return state;
 }
@@ -160,9 +160,9 @@ int finish_move(const SetupRun& run) {
   const wchar_t* moved_from = state.registered.moved_from;
   const bool recorded = state.registered.exists && moved_from[0] != L'\0';
   const bool may_remove = recorded && may_remove_old_folder(moved_from, registered.folder);
-  const FolderKind kind = recorded ? kind_of_folder(moved_from) : FolderKind::kAbsent;
-  const MovedFromDecision decision =
-      decide_moved_from(recorded, may_remove, kind, recorded ? kind_of_folder(registered.folder) : FolderKind::kAbsent);
+  const FolderKind kind = recorded ? classify_folder_contents(moved_from) : FolderKind::kAbsent;
+  const FolderKind installed = recorded ? classify_folder_contents(registered.folder) : FolderKind::kAbsent;
+  const MovedFromDecision decision = decide_moved_from(recorded, may_remove, kind, installed);
   if (decision == MovedFromDecision::kNothing) {
     return kGoOn;
   }
@@ -232,7 +232,7 @@ void default_install_folder(PathBuffer& out) {
   const wchar_t* staged = state.staged.install_location;
   const bool staging_present = compose_beside(staging, staged, L".new") && path_exists(staging);
   if (staged[0] != L'\0' &&
-      decide_staged_registration(state.staged.exists, state.staged.complete, kind_of_folder(staged),
+      decide_staged_registration(state.staged.exists, state.staged.complete, classify_folder_contents(staged),
                                  staging_present) == StagedDecision::kCommit) {
     format_bounded(out, kPathCapacity, L"%ls", staged);
     return;

@@ -8,19 +8,7 @@
 
 #include <stdint.h>
 
-// What a folder holds.
-enum class FolderKind {
-  kAbsent,
-  // Only empty folders, and at the top the start log or the file list: what a
-  // removal cut short leaves. Counts as empty.
-  kLeftovers,
-  // Holds velmarrow.exe, which an installation gets last and loses first.
-  kWhole,
-  // No velmarrow.exe, but its file list and other files: a deletion cut short.
-  kPart,
-  // Anything else: someone else's files.
-  kForeign,
-};
+#include "folder_kind.h"
 
 // True for a folder Setup may fill without taking anything from anyone.
 bool is_empty_kind(FolderKind kind);

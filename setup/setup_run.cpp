@@ -16,22 +16,6 @@ bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name)
   return format_bounded(out, kPathCapacity, L"%ls\\%ls", folder, name);
 }
 
-FolderKind kind_of_folder(const wchar_t* folder) {
-  switch (classify_folder_contents(folder)) {
-    case FolderContents::kAbsent:
-      return FolderKind::kAbsent;
-    case FolderContents::kLeftovers:
-      return FolderKind::kLeftovers;
-    case FolderContents::kWholeInstallation:
-      return FolderKind::kWhole;
-    case FolderContents::kPartOfInstallation:
-      return FolderKind::kPart;
-    case FolderContents::kSomeoneElsesFiles:
-      break;
-  }
-  return FolderKind::kForeign;
-}
-
 bool path_exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 void report_step(const SetupRun& run, const wchar_t* text) {
@@ -50,7 +34,7 @@ void find_legacy_set_asides(const wchar_t* folder, uint64_t& present, uint64_t& 
       continue;
     }
     present |= uint64_t{1} << (number - 1);
-    if (kind_of_folder(legacy) == FolderKind::kWhole) {
+    if (classify_folder_contents(legacy) == FolderKind::kWhole) {
       whole |= uint64_t{1} << (number - 1);
     }
   }

@@ -30,9 +30,6 @@ bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffi
 // characters or more.
 bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name);
 
-// What a folder holds, in the terms of the recovery's decisions.
-FolderKind kind_of_folder(const wchar_t* folder);
-
 // True when the file or folder at path exists.
 bool path_exists(const wchar_t* path);
 
