@@ -59,23 +59,24 @@ void commit_interrupted_registration(const SetupRun& run, const wchar_t* folder)
   write_start_menu_shortcut(shortcut);
 }
 
-// A registration staged and not committed, and a commit cut short.
-bool settle_staged_registration(const SetupRun& run) {
-  RegistrationState state = {};
-  RegisteredInstallation registered = {};
+// What becomes of the registration staged in state.
+StagedDecision staged_decision(const RegistrationState& state) {
   PathBuffer staging;
-  bool finished = false;
+  const wchar_t* folder = state.staged.install_location;
+  const bool staging_present = compose_beside(staging, folder, L".new") && path_exists(staging);
+  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : classify_folder_contents(folder);
+  return decide_staged_registration(state.staged.exists, state.staged.complete, kind, staging_present);
+}
 
-  if (!read_registered_installation(state, registered)) {
-    return false;
-  }
+// A registration staged and not committed, and a commit cut short, as state
+// read them.
+void settle_staged_registration(const SetupRun& run, const RegistrationState& state) {
+  bool finished = false;
   if (state.registered.exists && state.registered.hidden && !state.staged.exists) {
     finish_registration_commit(kProductRegistration, finished);
   }
   const wchar_t* folder = state.staged.install_location;
-  const bool staging_present = compose_beside(staging, folder, L".new") && path_exists(staging);
-  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : classify_folder_contents(folder);
-  switch (decide_staged_registration(state.staged.exists, state.staged.complete, kind, staging_present)) {
+  switch (staged_decision(state)) {
     case StagedDecision::kNothing:
       break;
     case StagedDecision::kCommit:
@@ -87,7 +88,6 @@ bool settle_staged_registration(const SetupRun& run) {
       discard_staged_registration(kProductRegistration);
       break;
   }
-  return true;
 }
 
 BesideState read_beside_state(const wchar_t* folder) {
@@ -224,20 +224,12 @@ bool read_registered_installation(RegistrationState& state, RegisteredInstallati
 void default_install_folder(PathBuffer& out) {
   RegistrationState state = {};
   RegisteredInstallation registered = {};
-  PathBuffer staging;
   out[0] = L'\0';
   if (!read_registered_installation(state, registered)) {
     return;
   }
-  const wchar_t* staged = state.staged.install_location;
-  const bool staging_present = compose_beside(staging, staged, L".new") && path_exists(staging);
-  if (staged[0] != L'\0' &&
-      decide_staged_registration(state.staged.exists, state.staged.complete, classify_folder_contents(staged),
-                                 staging_present) == StagedDecision::kCommit) {
-    format_bounded(out, kPathCapacity, L"%ls", staged);
-    return;
-  }
-  format_bounded(out, kPathCapacity, L"%ls", registered.folder);
+  const bool committing = staged_decision(state) == StagedDecision::kCommit;
+  format_bounded(out, kPathCapacity, L"%ls", committing ? state.staged.install_location : registered.folder);
 }
 
 int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, RecoveryOutcome& outcome) {
@@ -251,7 +243,8 @@ int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, Recovery
     return kExitFileNotWritten;
   }
   format_bounded(staged, kPathCapacity, L"%ls", state.staged.exists ? state.staged.install_location : L"");
-  if (!settle_staged_registration(run) || !read_registered_installation(state, outcome.registered)) {
+  settle_staged_registration(run, state);
+  if (!read_registered_installation(state, outcome.registered)) {
     log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
     return kExitFileNotWritten;
   }
