@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kMessageCapacity = 1024;
 constexpr const wchar_t* kLogFileName = L"Library by Velmarrow Setup.log";
 // Below this, a drive that made NSIS fail counts as full.
 constexpr unsigned long long kFullDriveBytes = 1024ULL * 1024ULL;

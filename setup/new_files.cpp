@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr size_t kMessageCapacity = 1024;
-// A folder set aside or moved in may be held a moment by a process just
-// ended, or a scanner reading the new files.
-constexpr unsigned long kRenameWaitMilliseconds = 5000;
-
 void report_carried_file(const wchar_t* relative_path, const wchar_t* carried_as, void* context) {
   const SetupRun& run = *static_cast<const SetupRun*>(context);
   wchar_t text[kMessageCapacity];

@@ -13,11 +13,6 @@
 
 namespace {
 
-// A folder set aside or staged may be held a moment by a process just ended,
-// or a scanner reading the new files.
-constexpr unsigned long kRenameWaitMilliseconds = 5000;
-constexpr size_t kMessageCapacity = 1024;
-
 // The folder in the spelling Windows uses, so that one folder never counts as two.
 void normalise_folder(const wchar_t* folder, PathBuffer& out) {
   out[0] = L'\0';

@@ -22,6 +22,11 @@ struct SetupRun {
 // An engine call's answer that Setup goes on; any other is its exit code.
 constexpr int kGoOn = -1;
 
+// How long a folder set aside, staged or put back is waited for when it will
+// not rename: a process just ended, or a scanner reading the new files, may
+// hold it a moment.
+constexpr unsigned long kRenameWaitMilliseconds = 5000;
+
 // Composes folder + suffix (".new", ".old", ".old-3") into out. False, out
 // empty, when it would take 260 characters or more.
 bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix);

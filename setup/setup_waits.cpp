@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kMessageCapacity = 1024;
 // Another Setup is awaited this long before the user is asked.
 constexpr DWORD kOtherSetupWaitMilliseconds = 120000;
 // A running uninstall.exe of the installation is awaited this long.
