@@ -85,10 +85,8 @@ int carry_from(const SetupRun& run, const wchar_t* from, const wchar_t* target, 
 int carry_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask, const wchar_t* target,
                  const FileList& list, unsigned long& carried) {
   PathBuffer legacy;
-  wchar_t suffix[16];
   for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (((mask >> (number - 1)) & 1U) == 0 || !format_bounded(suffix, 16, L".old-%d", number) ||
-        !compose_beside(legacy, folder, suffix)) {
+    if ((mask & legacy_bit(number)) == 0 || !compose_legacy_set_aside(legacy, folder, number)) {
       continue;
     }
     const int result = carry_from(run, legacy, target, list, CarryMode::kFinishMove, carried);
@@ -101,10 +99,8 @@ int carry_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask, cons
 
 void delete_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask) {
   PathBuffer legacy;
-  wchar_t suffix[16];
   for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (((mask >> (number - 1)) & 1U) != 0 && format_bounded(suffix, 16, L".old-%d", number) &&
-        compose_beside(legacy, folder, suffix)) {
+    if ((mask & legacy_bit(number)) != 0 && compose_legacy_set_aside(legacy, folder, number)) {
       delete_installation_folder(run, legacy);
     }
   }

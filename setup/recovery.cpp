@@ -108,19 +108,15 @@ bool put_back(const SetupRun& run, const wchar_t* set_aside, const wchar_t* fold
 // The folders beside one folder. Returns kGoOn or the exit code.
 int recover_beside(const SetupRun& run, const wchar_t* folder, uint64_t& legacy_to_carry) {
   PathBuffer beside;
-  wchar_t suffix[16];
   const BesidePlan plan = plan_beside_recovery(read_beside_state(folder));
   legacy_to_carry = plan.delete_legacy;
   if (plan.clear_folder && !delete_installation_folder(run, folder)) {
     return stop_for_held_folder(run, folder);
   }
   if (plan.put_back != 0) {
-    if (plan.put_back < 0) {
-      format_bounded(suffix, 16, L".old");
-    } else {
-      format_bounded(suffix, 16, L".old-%d", plan.put_back);
-    }
-    if (!compose_beside(beside, folder, suffix) || !put_back(run, beside, folder)) {
+    const bool composed = plan.put_back < 0 ? compose_beside(beside, folder, L".old")
+                                            : compose_legacy_set_aside(beside, folder, plan.put_back);
+    if (!composed || !put_back(run, beside, folder)) {
       return stop_for_held_folder(run, beside);
     }
   }

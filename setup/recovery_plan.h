@@ -18,6 +18,8 @@ bool is_installation_kind(FolderKind kind);
 // The previous installer set an installation aside as <folder>.old-1 to
 // <folder>.old-64, the first free number.
 constexpr int kLegacySetAsideLimit = 64;
+// The bit that stands for <folder>.old-number in a mask of them.
+constexpr uint64_t legacy_bit(int number) { return uint64_t{1} << (number - 1); }
 
 // A folder and the ones this installer, and the previous one, leave beside it.
 struct BesideState {

@@ -12,6 +12,10 @@ bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffi
   return format_bounded(out, kPathCapacity, L"%ls%ls", folder, suffix);
 }
 
+bool compose_legacy_set_aside(PathBuffer& out, const wchar_t* folder, int number) {
+  return format_bounded(out, kPathCapacity, L"%ls.old-%d", folder, number);
+}
+
 bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name) {
   return format_bounded(out, kPathCapacity, L"%ls\\%ls", folder, name);
 }
@@ -25,17 +29,15 @@ void report_step(const SetupRun& run, const wchar_t* text) {
 
 void find_legacy_set_asides(const wchar_t* folder, uint64_t& present, uint64_t& whole) {
   PathBuffer legacy;
-  wchar_t suffix[16];
   present = 0;
   whole = 0;
   for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (!format_bounded(suffix, 16, L".old-%d", number) || !compose_beside(legacy, folder, suffix) ||
-        !path_exists(legacy)) {
+    if (!compose_legacy_set_aside(legacy, folder, number) || !path_exists(legacy)) {
       continue;
     }
-    present |= uint64_t{1} << (number - 1);
+    present |= legacy_bit(number);
     if (classify_folder_contents(legacy) == FolderKind::kWhole) {
-      whole |= uint64_t{1} << (number - 1);
+      whole |= legacy_bit(number);
     }
   }
 }

@@ -27,9 +27,13 @@ constexpr int kGoOn = -1;
 // hold it a moment.
 constexpr unsigned long kRenameWaitMilliseconds = 5000;
 
-// Composes folder + suffix (".new", ".old", ".old-3") into out. False, out
+// Composes folder + suffix (".new", ".old") into out. False, out
 // empty, when it would take 260 characters or more.
 bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix);
+
+// Composes the previous installer's <folder>.old-number into out. False, out
+// empty, when it would take 260 characters or more.
+bool compose_legacy_set_aside(PathBuffer& out, const wchar_t* folder, int number);
 
 // Composes folder\name into out. False, out empty, when it would take 260
 // characters or more.
