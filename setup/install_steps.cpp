@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const wchar_t* kLogFileName = L"Library by Velmarrow Setup.log";
 // Below this, a drive that made NSIS fail counts as full.
 constexpr unsigned long long kFullDriveBytes = 1024ULL * 1024ULL;
 
@@ -34,7 +33,7 @@ void choose_log_path(const SetupSwitches& switches, PathBuffer& log) {
   }
   const DWORD length = GetTempPathW(kPathCapacity, temporary);
   if (length > 0 && length < kPathCapacity) {
-    format_bounded(log, kPathCapacity, L"%ls%ls", temporary, kLogFileName);
+    format_bounded(log, kPathCapacity, L"%ls%ls Setup.log", temporary, kDisplayName);
   }
 }
 
@@ -131,7 +130,7 @@ int begin_setup(HWND parent, const Payload& payload, const wchar_t* default_fold
 
   read_setup_switches(setup_command_tail(GetCommandLineW()), switches);
   choose_log_path(switches, log);
-  format_bounded(first_line, kMessageCapacity, L"Library by Velmarrow Setup %ls", payload.version);
+  format_bounded(first_line, kMessageCapacity, L"%ls Setup %ls", kDisplayName, payload.version);
   start_setup_log(log, first_line);
   log_line(log, L"Command line: %ls", GetCommandLineW());
   const SetupRun run = {parent, switches.silent, log, {}};
@@ -200,7 +199,7 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
       // A removal of it still under way after the wait: its files are not ours to take.
       check.exit_code = static_cast<SetupExitCode>(plan.install.refusal_exit_code);
       format_bounded(check.text, kRefusalTextCapacity,
-                     L"%ls still holds files that are not an installation of Library by Velmarrow.", target);
+                     L"%ls still holds files that are not an installation of %ls.", target, kDisplayName);
     }
     return refuse_folder(run, check);
   }
@@ -317,7 +316,7 @@ int commit_install(const SetupRun& run, const Payload& payload, const wchar_t* t
   if (plan.legacy_beside_registered != 0) {
     delete_legacy(run, plan.registered, plan.legacy_beside_registered);
   }
-  log_line(run.log, L"Installed Library by Velmarrow %ls into %ls (exit code 0).", payload.version, target);
+  log_line(run.log, L"Installed %ls %ls into %ls (exit code 0).", kDisplayName, payload.version, target);
   report_step(run, L"Completed");
   return kExitInstalled;
 }

@@ -32,7 +32,7 @@ int set_aside_installation(const SetupRun& run, const wchar_t* target, const wch
       return kGoOn;
     }
     format_bounded(text, kMessageCapacity,
-                   L"Library by Velmarrow in %ls is in use by another program. Close it and click Retry.", target);
+                   L"%ls in %ls is in use by another program. Close it and click Retry.", kDisplayName, target);
     log_line(run.log, L"Could not set %ls aside (error %lu): a program is using it.", target, error);
     if (!ask_to_retry(run.parent, run.silent, text)) {
       return give_up_staged(run, target, kExitInstallationInUse);

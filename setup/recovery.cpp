@@ -230,13 +230,13 @@ int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, Recovery
   outcome = {};
   // Where an interrupted run laid its files out, whatever this run's folder.
   if (!read_registered_installation(state, outcome.registered)) {
-    log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
+    log_line(run.log, L"Cannot read the registration of %ls.", kDisplayName);
     return kExitFileNotWritten;
   }
   format_bounded(staged, kPathCapacity, L"%ls", state.staged.exists ? state.staged.install_location : L"");
   settle_staged_registration(run, state);
   if (!read_registered_installation(state, outcome.registered)) {
-    log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
+    log_line(run.log, L"Cannot read the registration of %ls.", kDisplayName);
     return kExitFileNotWritten;
   }
   const wchar_t* registered = outcome.registered.exists ? outcome.registered.folder : L"";

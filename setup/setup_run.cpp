@@ -58,7 +58,7 @@ void end_application_now(const SetupRun& run, const wchar_t* folder) {
   }
   const int ended = sweep_processes(folder, kApplicationProgramNames, 2, SweepAction::kEndAndWait);
   if (ended > 0) {
-    log_line(run.log, L"Ended %d process(es) of Library by Velmarrow running from %ls.", ended, folder);
+    log_line(run.log, L"Ended %d process(es) of %ls running from %ls.", ended, kDisplayName, folder);
   }
 }
 
@@ -71,7 +71,7 @@ int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* o
     }
     const EndApplicationAnswer answer = ask_to_end_application(run.parent, run.silent);
     if (answer == EndApplicationAnswer::kCancel) {
-      log_line(run.log, L"Library by Velmarrow is running; the user cancelled rather than end it.");
+      log_line(run.log, L"%ls is running; the user cancelled rather than end it.", kDisplayName);
       return kExitCancelled;
     }
     if (answer == EndApplicationAnswer::kContinue) {
