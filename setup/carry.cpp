@@ -27,9 +27,7 @@ bool compose_in(PathBuffer& out, const wchar_t* folder, const wchar_t* relative_
 }
 
 bool fail(CarryOutcome& outcome, const wchar_t* path, unsigned long error) {
-  if (!format_bounded(outcome.failed_path, kPathCapacity, L"%ls", path)) {
-    outcome.failed_path[0] = L'\0';
-  }
+  format_bounded(outcome.failed_path, kPathCapacity, L"%ls", path);
   outcome.error = error;
   outcome.disk_full = is_disk_full_error(error);
   return false;

@@ -115,11 +115,11 @@ FolderRefusal refusal_of_free_space(const wchar_t* nearest, unsigned long long b
 // A folder whose removal is under way is awaited, whatever it holds.
 FolderRefusal refusal_of_contents(const wchar_t* folder, FolderCheckResult& result) {
   result.contents = classify_folder_contents(folder);
-  if (result.contents == FolderContents::kAbsent) {
+  if (result.contents == FolderKind::kAbsent) {
     return FolderRefusal::kNone;
   }
   result.removal_pending = is_folder_removal_pending(folder);
-  if (result.contents == FolderContents::kSomeoneElsesFiles && !result.removal_pending) {
+  if (result.contents == FolderKind::kForeign && !result.removal_pending) {
     return FolderRefusal::kSomeoneElsesFiles;
   }
   return FolderRefusal::kNone;
@@ -166,7 +166,7 @@ bool check_install_folder(const wchar_t* typed, const FolderCheckContext& contex
   RefusalFacts facts = {};
 
   result.folder[0] = L'\0';
-  result.contents = FolderContents::kAbsent;
+  result.contents = FolderKind::kAbsent;
   result.removal_pending = false;
   compose_example_folder(example);
   facts.folder = typed;

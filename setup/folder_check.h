@@ -33,7 +33,7 @@ struct FolderCheckResult {
   FolderRefusal refusal;
   SetupExitCode exit_code;
   // What the folder holds; kAbsent when the check stopped before looking.
-  FolderContents contents;
+  FolderKind contents;
   // An uninstaller's removal of the folder is under way: its files will go
   // within seconds, and the run must wait until the folder has gone. Such a
   // folder is never refused for someone else's files.

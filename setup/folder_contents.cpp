@@ -80,29 +80,29 @@ FolderEntry judge_folder_entry(const wchar_t* name, bool is_directory, bool is_r
   return FolderEntry::kDecidingFile;
 }
 
-FolderContents contents_from_findings(bool has_launcher, bool has_file_list, bool has_deciding_file) {
+FolderKind contents_from_findings(bool has_launcher, bool has_file_list, bool has_deciding_file) {
   if (has_launcher) {
-    return FolderContents::kWholeInstallation;
+    return FolderKind::kWhole;
   }
   if (!has_deciding_file) {
-    return FolderContents::kLeftovers;
+    return FolderKind::kLeftovers;
   }
-  return has_file_list ? FolderContents::kPartOfInstallation : FolderContents::kSomeoneElsesFiles;
+  return has_file_list ? FolderKind::kPart : FolderKind::kForeign;
 }
 
-FolderContents classify_folder_contents(const wchar_t* folder) {
+FolderKind classify_folder_contents(const wchar_t* folder) {
   const DWORD attributes = GetFileAttributesW(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderContents::kAbsent
-                                                                          : FolderContents::kSomeoneElsesFiles;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderKind::kAbsent
+                                                                          : FolderKind::kForeign;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return FolderContents::kSomeoneElsesFiles;
+    return FolderKind::kForeign;
   }
   // The launcher decides at once; the list only once a deciding file is found.
   if (is_file_in(folder, kLauncherFileName)) {
-    return FolderContents::kWholeInstallation;
+    return FolderKind::kWhole;
   }
   const bool has_deciding_file = holds_deciding_file(folder, true);
   return contents_from_findings(false, has_deciding_file && is_file_in(folder, kFileListFileName),

@@ -2,23 +2,10 @@
 // what a removal cut short leaves, is ever replaced.
 #pragma once
 
-#include "install_layout.h"
-
 #include <wchar.h>
 
-
-enum class FolderContents {
-  kAbsent,
-  // Empty folders only, and at the top velmarrow-start.log and
-  // velmarrow-files.txt: what a removal cut short leaves. Counts as empty.
-  kLeftovers,
-  // Holds velmarrow.exe, which Setup writes last.
-  kWholeInstallation,
-  // No velmarrow.exe, but the installation's file list and other files: a
-  // deletion cut short.
-  kPartOfInstallation,
-  kSomeoneElsesFiles,
-};
+#include "folder_kind.h"
+#include "install_layout.h"
 
 // What one entry of a folder means for the walk.
 enum class FolderEntry {
@@ -43,7 +30,7 @@ FolderEntry judge_folder_entry(const wchar_t* name, bool is_directory, bool is_r
 // The classification of an existing folder from what was found in it: the
 // launcher at its top, the file list at its top, and any deciding file
 // anywhere below it. Calls nothing of the platform.
-FolderContents contents_from_findings(bool has_launcher, bool has_file_list, bool has_deciding_file);
+FolderKind contents_from_findings(bool has_launcher, bool has_file_list, bool has_deciding_file);
 
 // Classifies folder by what it holds, walking it with FindFirstFileW and
 // stopping at the first deciding file; reparse points below it are never
@@ -51,4 +38,4 @@ FolderContents contents_from_findings(bool has_launcher, bool has_file_list, boo
 // be read counts as someone else's files: attributes that fail otherwise, a
 // file of that name, a folder that cannot be listed to its end, a path below
 // it too long to compose.
-FolderContents classify_folder_contents(const wchar_t* folder);
+FolderKind classify_folder_contents(const wchar_t* folder);

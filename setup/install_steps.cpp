@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr size_t kMessageCapacity = 1024;
-constexpr const wchar_t* kLogFileName = L"Library by Velmarrow Setup.log";
-constexpr const wchar_t* kIconRelativePath = L"\\velmarrow.ico";
-constexpr const wchar_t* kFileListRelativePath = L"\\velmarrow-files.txt";
 // Below this, a drive that made NSIS fail counts as full.
 constexpr unsigned long long kFullDriveBytes = 1024ULL * 1024ULL;
 
@@ -37,7 +33,7 @@ void choose_log_path(const SetupSwitches& switches, PathBuffer& log) {
   }
   const DWORD length = GetTempPathW(kPathCapacity, temporary);
   if (length > 0 && length < kPathCapacity) {
-    format_bounded(log, kPathCapacity, L"%ls%ls", temporary, kLogFileName);
+    format_bounded(log, kPathCapacity, L"%ls%ls Setup.log", temporary, kDisplayName);
   }
 }
 
@@ -89,7 +85,7 @@ bool stage_new_registration(const SetupRun& run, const Payload& payload, const w
   PathBuffer icon;
   wchar_t date[16];
   RegistrationValues values = {};
-  compose_beside(icon, target, kIconRelativePath);
+  compose_inside(icon, target, kIconFileName);
   today_as_text(date, 16);
   const RegistrationInputs inputs = {target,
                                      payload.version,
@@ -112,7 +108,7 @@ bool stage_new_registration(const SetupRun& run, const Payload& payload, const w
 
 void write_shortcut_for(const SetupRun& run, const wchar_t* target) {
   PathBuffer icon;
-  compose_beside(icon, target, kIconRelativePath);
+  compose_inside(icon, target, kIconFileName);
   const ShortcutInputs inputs = {target, icon, 0};
   const ShortcutResult written = write_start_menu_shortcut(inputs);
   if (written.written < 0) {
@@ -134,7 +130,7 @@ int begin_setup(HWND parent, const Payload& payload, const wchar_t* default_fold
 
   read_setup_switches(setup_command_tail(GetCommandLineW()), switches);
   choose_log_path(switches, log);
-  format_bounded(first_line, kMessageCapacity, L"Library by Velmarrow Setup %ls", payload.version);
+  format_bounded(first_line, kMessageCapacity, L"%ls Setup %ls", kDisplayName, payload.version);
   start_setup_log(log, first_line);
   log_line(log, L"Command line: %ls", GetCommandLineW());
   const SetupRun run = {parent, switches.silent, log, {}};
@@ -193,8 +189,8 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
   }
   const bool elsewhere = recovered.registered.exists && recovered.registered.folder[0] != L'\0' &&
                          !same_folder(recovered.registered.folder, target);
-  plan.install = plan_install(kind_of_folder(target), elsewhere,
-                              elsewhere ? kind_of_folder(recovered.registered.folder) : FolderKind::kAbsent);
+  plan.install = plan_install(classify_folder_contents(target), elsewhere,
+                              elsewhere ? classify_folder_contents(recovered.registered.folder) : FolderKind::kAbsent);
   if (plan.install.refusal_exit_code != 0) {
     // What the interrupted runs left is finished: the folder check now sees
     // the folder as it stays.
@@ -203,7 +199,7 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
       // A removal of it still under way after the wait: its files are not ours to take.
       check.exit_code = static_cast<SetupExitCode>(plan.install.refusal_exit_code);
       format_bounded(check.text, kRefusalTextCapacity,
-                     L"%ls still holds files that are not an installation of Library by Velmarrow.", target);
+                     L"%ls still holds files that are not an installation of %ls.", target, kDisplayName);
     }
     return refuse_folder(run, check);
   }
@@ -231,7 +227,8 @@ int prepare_install(const SetupRun& run, const Payload& payload, const wchar_t* 
 }
 
 int carry_into_new_files(const SetupRun& run, const wchar_t* target, const RunPlan& plan) {
-  PathBuffer list_path;
+  PathBuffer staging;
+  PathBuffer list_path = {};
   FileList list = {};
   unsigned long error = 0;
   unsigned long carried = 0;
@@ -243,7 +240,7 @@ int carry_into_new_files(const SetupRun& run, const wchar_t* target, const RunPl
     discard_new_files(run, target);
     return result;
   }
-  if (!compose_beside(list_path, target, L".new") || !compose_beside(list_path, list_path, kFileListRelativePath) ||
+  if (!compose_beside(staging, target, L".new") || !compose_inside(list_path, staging, kFileListFileName) ||
       read_file_list(list_path, list, error) != FileListRead::kRead) {
     log_line(run.log, L"Cannot read the new files' list %ls (error %lu).", list_path, error);
     discard_new_files(run, target);
@@ -319,7 +316,7 @@ int commit_install(const SetupRun& run, const Payload& payload, const wchar_t* t
   if (plan.legacy_beside_registered != 0) {
     delete_legacy(run, plan.registered, plan.legacy_beside_registered);
   }
-  log_line(run.log, L"Installed Library by Velmarrow %ls into %ls (exit code 0).", payload.version, target);
+  log_line(run.log, L"Installed %ls %ls into %ls (exit code 0).", kDisplayName, payload.version, target);
   report_step(run, L"Completed");
   return kExitInstalled;
 }

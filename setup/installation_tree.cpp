@@ -12,9 +12,7 @@ namespace {
 constexpr DWORD kGoneStepMilliseconds = 100;
 
 void note_failure(PathFailure& failure, const wchar_t* path, unsigned long error) {
-  if (!format_bounded(failure.path, kPathCapacity, L"%ls", path)) {
-    failure.path[0] = L'\0';
-  }
+  format_bounded(failure.path, kPathCapacity, L"%ls", path);
   failure.error = error;
 }
 

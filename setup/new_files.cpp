@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr size_t kMessageCapacity = 1024;
-// A folder set aside or moved in may be held a moment by a process just
-// ended, or a scanner reading the new files.
-constexpr unsigned long kRenameWaitMilliseconds = 5000;
-
 void report_carried_file(const wchar_t* relative_path, const wchar_t* carried_as, void* context) {
   const SetupRun& run = *static_cast<const SetupRun*>(context);
   wchar_t text[kMessageCapacity];
@@ -37,7 +32,7 @@ int set_aside_installation(const SetupRun& run, const wchar_t* target, const wch
       return kGoOn;
     }
     format_bounded(text, kMessageCapacity,
-                   L"Library by Velmarrow in %ls is in use by another program. Close it and click Retry.", target);
+                   L"%ls in %ls is in use by another program. Close it and click Retry.", kDisplayName, target);
     log_line(run.log, L"Could not set %ls aside (error %lu): a program is using it.", target, error);
     if (!ask_to_retry(run.parent, run.silent, text)) {
       return give_up_staged(run, target, kExitInstallationInUse);
@@ -90,10 +85,8 @@ int carry_from(const SetupRun& run, const wchar_t* from, const wchar_t* target, 
 int carry_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask, const wchar_t* target,
                  const FileList& list, unsigned long& carried) {
   PathBuffer legacy;
-  wchar_t suffix[16];
   for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (((mask >> (number - 1)) & 1U) == 0 || !format_bounded(suffix, 16, L".old-%d", number) ||
-        !compose_beside(legacy, folder, suffix)) {
+    if ((mask & legacy_bit(number)) == 0 || !compose_legacy_set_aside(legacy, folder, number)) {
       continue;
     }
     const int result = carry_from(run, legacy, target, list, CarryMode::kFinishMove, carried);
@@ -106,10 +99,8 @@ int carry_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask, cons
 
 void delete_legacy(const SetupRun& run, const wchar_t* folder, uint64_t mask) {
   PathBuffer legacy;
-  wchar_t suffix[16];
   for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (((mask >> (number - 1)) & 1U) != 0 && format_bounded(suffix, 16, L".old-%d", number) &&
-        compose_beside(legacy, folder, suffix)) {
+    if ((mask & legacy_bit(number)) != 0 && compose_legacy_set_aside(legacy, folder, number)) {
       delete_installation_folder(run, legacy);
     }
   }

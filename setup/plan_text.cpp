@@ -1,7 +1,8 @@
 #include "plan_text.h"
 
-#include <stdio.h>
 #include <stdlib.h>
+
+#include "bounded_text.h"
 
 namespace {
 
@@ -29,11 +30,10 @@ bool read_mask(const wchar_t*& at, uint64_t& mask) {
 }  // namespace
 
 void encode_run_plan(const RunPlan& plan, wchar_t* text) {
-  _snwprintf(text, kPlanTextCapacity, L"%lc%lc%lc%lc|%016llx|%016llx|%ls", flag(plan.install.replace_target),
-             flag(plan.install.clear_target), flag(plan.install.move_from_registered),
-             flag(plan.install.clear_registered), static_cast<unsigned long long>(plan.legacy_beside_target),
-             static_cast<unsigned long long>(plan.legacy_beside_registered), plan.registered);
-  text[kPlanTextCapacity - 1] = L'\0';
+  format_bounded(text, kPlanTextCapacity, L"%lc%lc%lc%lc|%016llx|%016llx|%ls", flag(plan.install.replace_target),
+                 flag(plan.install.clear_target), flag(plan.install.move_from_registered),
+                 flag(plan.install.clear_registered), static_cast<unsigned long long>(plan.legacy_beside_target),
+                 static_cast<unsigned long long>(plan.legacy_beside_registered), plan.registered);
 }
 
 bool decode_run_plan(const wchar_t* text, RunPlan& plan) {

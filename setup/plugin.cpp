@@ -40,13 +40,8 @@ void pop_into(wchar_t* text, int capacity) {
   popstringn(text, capacity);
 }
 
-// Every call but begin takes the log, then the payload's facts; the later
-// ones the plan as well.
-Payload pop_payload(Arguments& arguments, bool with_plan) {
-  pop_into(arguments.log, kNsisStringCapacity);
-  if (with_plan) {
-    pop_into(arguments.plan, kNsisStringCapacity);
-  }
+// The payload's facts, as every call takes them.
+Payload pop_payload_facts(Arguments& arguments) {
   pop_into(arguments.version, kNsisStringCapacity);
   pop_into(arguments.publisher, kNsisStringCapacity);
   pop_into(arguments.url, kNsisStringCapacity);
@@ -55,6 +50,16 @@ Payload pop_payload(Arguments& arguments, bool with_plan) {
   return Payload{arguments.version, arguments.publisher, arguments.url,
                  static_cast<size_t>(wcstoul(arguments.longest_path, nullptr, 10)),
                  wcstoull(arguments.size_kib, nullptr, 10)};
+}
+
+// Every call but begin takes the log, then the payload's facts; the later
+// ones the plan as well.
+Payload pop_payload(Arguments& arguments, bool with_plan) {
+  pop_into(arguments.log, kNsisStringCapacity);
+  if (with_plan) {
+    pop_into(arguments.plan, kNsisStringCapacity);
+  }
+  return pop_payload_facts(arguments);
 }
 
 SetupRun run_of(HWND parent, const wchar_t* log, const extra_parameters* extra) {
@@ -86,15 +91,8 @@ NSIS_FUNCTION(begin) {
   EXDLL_INIT();
   (void)string_size;
   arguments.log[0] = L'\0';
-  pop_into(arguments.version, kNsisStringCapacity);
-  pop_into(arguments.publisher, kNsisStringCapacity);
-  pop_into(arguments.url, kNsisStringCapacity);
-  pop_into(arguments.longest_path, 32);
-  pop_into(arguments.size_kib, 32);
+  const Payload payload = pop_payload_facts(arguments);
   pop_into(default_folder, kNsisStringCapacity);
-  const Payload payload = {arguments.version, arguments.publisher, arguments.url,
-                           static_cast<size_t>(wcstoul(arguments.longest_path, nullptr, 10)),
-                           wcstoull(arguments.size_kib, nullptr, 10)};
   const int outcome = begin_setup(parent, payload, default_folder, switches, log, folder);
   if (switches.silent) {
     extra->exec_flags->silent = 1;

@@ -13,11 +13,6 @@
 
 namespace {
 
-// A folder set aside or staged may be held a moment by a process just ended,
-// or a scanner reading the new files.
-constexpr unsigned long kRenameWaitMilliseconds = 5000;
-constexpr size_t kMessageCapacity = 1024;
-
 // The folder in the spelling Windows uses, so that one folder never counts as two.
 void normalise_folder(const wchar_t* folder, PathBuffer& out) {
   out[0] = L'\0';
@@ -54,28 +49,29 @@ void commit_interrupted_registration(const SetupRun& run, const wchar_t* folder)
   }
   log_line(run.log, L"An earlier Setup was killed after it had moved its new files into %ls: registered them.",
            folder);
-  compose_beside(icon, folder, L"\\velmarrow.ico");
+  compose_inside(icon, folder, kIconFileName);
   const ShortcutInputs shortcut = {folder, path_exists(icon) ? icon : L"", 0};
   write_start_menu_shortcut(shortcut);
 }
 
-// A registration staged and not committed, and a commit cut short.
-bool settle_staged_registration(const SetupRun& run) {
-  RegistrationState state = {};
-  RegisteredInstallation registered = {};
+// What becomes of the registration staged in state.
+StagedDecision staged_decision(const RegistrationState& state) {
   PathBuffer staging;
-  bool finished = false;
+  const wchar_t* folder = state.staged.install_location;
+  const bool staging_present = compose_beside(staging, folder, L".new") && path_exists(staging);
+  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : classify_folder_contents(folder);
+  return decide_staged_registration(state.staged.exists, state.staged.complete, kind, staging_present);
+}
 
-  if (!read_registered_installation(state, registered)) {
-    return false;
-  }
+// A registration staged and not committed, and a commit cut short, as state
+// read them.
+void settle_staged_registration(const SetupRun& run, const RegistrationState& state) {
+  bool finished = false;
   if (state.registered.exists && state.registered.hidden && !state.staged.exists) {
     finish_registration_commit(kProductRegistration, finished);
   }
   const wchar_t* folder = state.staged.install_location;
-  const bool staging_present = compose_beside(staging, folder, L".new") && path_exists(staging);
-  const FolderKind kind = folder[0] == L'\0' ? FolderKind::kAbsent : kind_of_folder(folder);
-  switch (decide_staged_registration(state.staged.exists, state.staged.complete, kind, staging_present)) {
+  switch (staged_decision(state)) {
     case StagedDecision::kNothing:
       break;
     case StagedDecision::kCommit:
@@ -87,15 +83,14 @@ bool settle_staged_registration(const SetupRun& run) {
       discard_staged_registration(kProductRegistration);
       break;
   }
-  return true;
 }
 
 BesideState read_beside_state(const wchar_t* folder) {
   BesideState state = {};
   PathBuffer beside;
-  state.folder = kind_of_folder(folder);
-  state.staging = compose_beside(beside, folder, L".new") ? kind_of_folder(beside) : FolderKind::kAbsent;
-  state.set_aside = compose_beside(beside, folder, L".old") ? kind_of_folder(beside) : FolderKind::kAbsent;
+  state.folder = classify_folder_contents(folder);
+  state.staging = compose_beside(beside, folder, L".new") ? classify_folder_contents(beside) : FolderKind::kAbsent;
+  state.set_aside = compose_beside(beside, folder, L".old") ? classify_folder_contents(beside) : FolderKind::kAbsent;
   find_legacy_set_asides(folder, state.legacy_present, state.legacy_whole);
   return state;
 }
@@ -113,19 +108,15 @@ bool put_back(const SetupRun& run, const wchar_t* set_aside, const wchar_t* fold
 // The folders beside one folder. Returns kGoOn or the exit code.
 int recover_beside(const SetupRun& run, const wchar_t* folder, uint64_t& legacy_to_carry) {
   PathBuffer beside;
-  wchar_t suffix[16];
   const BesidePlan plan = plan_beside_recovery(read_beside_state(folder));
   legacy_to_carry = plan.delete_legacy;
   if (plan.clear_folder && !delete_installation_folder(run, folder)) {
     return stop_for_held_folder(run, folder);
   }
   if (plan.put_back != 0) {
-    if (plan.put_back < 0) {
-      format_bounded(suffix, 16, L".old");
-    } else {
-      format_bounded(suffix, 16, L".old-%d", plan.put_back);
-    }
-    if (!compose_beside(beside, folder, suffix) || !put_back(run, beside, folder)) {
+    const bool composed = plan.put_back < 0 ? compose_beside(beside, folder, L".old")
+                                            : compose_legacy_set_aside(beside, folder, plan.put_back);
+    if (!composed || !put_back(run, beside, folder)) {
       return stop_for_held_folder(run, beside);
     }
   }
@@ -160,9 +151,9 @@ int finish_move(const SetupRun& run) {
   const wchar_t* moved_from = state.registered.moved_from;
   const bool recorded = state.registered.exists && moved_from[0] != L'\0';
   const bool may_remove = recorded && may_remove_old_folder(moved_from, registered.folder);
-  const FolderKind kind = recorded ? kind_of_folder(moved_from) : FolderKind::kAbsent;
-  const MovedFromDecision decision =
-      decide_moved_from(recorded, may_remove, kind, recorded ? kind_of_folder(registered.folder) : FolderKind::kAbsent);
+  const FolderKind kind = recorded ? classify_folder_contents(moved_from) : FolderKind::kAbsent;
+  const FolderKind installed = recorded ? classify_folder_contents(registered.folder) : FolderKind::kAbsent;
+  const MovedFromDecision decision = decide_moved_from(recorded, may_remove, kind, installed);
   if (decision == MovedFromDecision::kNothing) {
     return kGoOn;
   }
@@ -173,7 +164,7 @@ int finish_move(const SetupRun& run) {
     return kGoOn;
   }
   if (is_installation_kind(kind)) {
-    compose_beside(list_path, registered.folder, L"\\velmarrow-files.txt");
+    compose_inside(list_path, registered.folder, kFileListFileName);
     if (read_file_list(list_path, list, error) != FileListRead::kRead) {
       log_line(run.log, L"Cannot read %ls (error %lu): the old folder %ls stays for now.", list_path, error,
                moved_from);
@@ -224,20 +215,12 @@ bool read_registered_installation(RegistrationState& state, RegisteredInstallati
 void default_install_folder(PathBuffer& out) {
   RegistrationState state = {};
   RegisteredInstallation registered = {};
-  PathBuffer staging;
   out[0] = L'\0';
   if (!read_registered_installation(state, registered)) {
     return;
   }
-  const wchar_t* staged = state.staged.install_location;
-  const bool staging_present = compose_beside(staging, staged, L".new") && path_exists(staging);
-  if (staged[0] != L'\0' &&
-      decide_staged_registration(state.staged.exists, state.staged.complete, kind_of_folder(staged),
-                                 staging_present) == StagedDecision::kCommit) {
-    format_bounded(out, kPathCapacity, L"%ls", staged);
-    return;
-  }
-  format_bounded(out, kPathCapacity, L"%ls", registered.folder);
+  const bool committing = staged_decision(state) == StagedDecision::kCommit;
+  format_bounded(out, kPathCapacity, L"%ls", committing ? state.staged.install_location : registered.folder);
 }
 
 int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, RecoveryOutcome& outcome) {
@@ -247,12 +230,13 @@ int finish_interrupted_runs(const SetupRun& run, const wchar_t* target, Recovery
   outcome = {};
   // Where an interrupted run laid its files out, whatever this run's folder.
   if (!read_registered_installation(state, outcome.registered)) {
-    log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
+    log_line(run.log, L"Cannot read the registration of %ls.", kDisplayName);
     return kExitFileNotWritten;
   }
   format_bounded(staged, kPathCapacity, L"%ls", state.staged.exists ? state.staged.install_location : L"");
-  if (!settle_staged_registration(run) || !read_registered_installation(state, outcome.registered)) {
-    log_line(run.log, L"Cannot read the registration of Library by Velmarrow.");
+  settle_staged_registration(run, state);
+  if (!read_registered_installation(state, outcome.registered)) {
+    log_line(run.log, L"Cannot read the registration of %ls.", kDisplayName);
     return kExitFileNotWritten;
   }
   const wchar_t* registered = outcome.registered.exists ? outcome.registered.folder : L"";

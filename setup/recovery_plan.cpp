@@ -8,12 +8,10 @@
 
 namespace {
 
-bool is_bit_set(uint64_t bits, int number) { return ((bits >> (number - 1)) & 1U) != 0; }
-
 // The highest N whose <folder>.old-N is whole, or 0.
 int highest_whole_legacy(uint64_t whole) {
   for (int number = kLegacySetAsideLimit; number > 0; --number) {
-    if (is_bit_set(whole, number)) {
+    if ((whole & legacy_bit(number)) != 0) {
       return number;
     }
   }
@@ -55,7 +53,7 @@ BesidePlan plan_beside_recovery(const BesideState& state) {
     // folder: what is there is that copy cut short.
     plan.put_back = legacy;
     plan.clear_folder = state.folder != FolderKind::kAbsent;
-    plan.delete_legacy &= ~(uint64_t{1} << (legacy - 1));
+    plan.delete_legacy &= ~legacy_bit(legacy);
   }
   return plan;
 }

@@ -8,19 +8,7 @@
 
 #include <stdint.h>
 
-// What a folder holds.
-enum class FolderKind {
-  kAbsent,
-  // Only empty folders, and at the top the start log or the file list: what a
-  // removal cut short leaves. Counts as empty.
-  kLeftovers,
-  // Holds velmarrow.exe, which an installation gets last and loses first.
-  kWhole,
-  // No velmarrow.exe, but its file list and other files: a deletion cut short.
-  kPart,
-  // Anything else: someone else's files.
-  kForeign,
-};
+#include "folder_kind.h"
 
 // True for a folder Setup may fill without taking anything from anyone.
 bool is_empty_kind(FolderKind kind);
@@ -30,6 +18,8 @@ bool is_installation_kind(FolderKind kind);
 // The previous installer set an installation aside as <folder>.old-1 to
 // <folder>.old-64, the first free number.
 constexpr int kLegacySetAsideLimit = 64;
+// The bit that stands for <folder>.old-number in a mask of them.
+constexpr uint64_t legacy_bit(int number) { return uint64_t{1} << (number - 1); }
 
 // A folder and the ones this installer, and the previous one, leave beside it.
 struct BesideState {

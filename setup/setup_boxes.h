@@ -5,6 +5,12 @@
 
 #include <windows.h>
 
+#include <stddef.h>
+
+// The characters, terminator included, of a text Setup composes for a box,
+// the progress page or the log.
+constexpr size_t kMessageCapacity = 1024;
+
 // What the user answers when Setup has to end the application.
 enum class EndApplicationAnswer {
   // Looks again, after the user has closed it.

@@ -12,20 +12,12 @@ bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffi
   return format_bounded(out, kPathCapacity, L"%ls%ls", folder, suffix);
 }
 
-FolderKind kind_of_folder(const wchar_t* folder) {
-  switch (classify_folder_contents(folder)) {
-    case FolderContents::kAbsent:
-      return FolderKind::kAbsent;
-    case FolderContents::kLeftovers:
-      return FolderKind::kLeftovers;
-    case FolderContents::kWholeInstallation:
-      return FolderKind::kWhole;
-    case FolderContents::kPartOfInstallation:
-      return FolderKind::kPart;
-    case FolderContents::kSomeoneElsesFiles:
-      break;
-  }
-  return FolderKind::kForeign;
+bool compose_legacy_set_aside(PathBuffer& out, const wchar_t* folder, int number) {
+  return format_bounded(out, kPathCapacity, L"%ls.old-%d", folder, number);
+}
+
+bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name) {
+  return format_bounded(out, kPathCapacity, L"%ls\\%ls", folder, name);
 }
 
 bool path_exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
@@ -37,17 +29,15 @@ void report_step(const SetupRun& run, const wchar_t* text) {
 
 void find_legacy_set_asides(const wchar_t* folder, uint64_t& present, uint64_t& whole) {
   PathBuffer legacy;
-  wchar_t suffix[16];
   present = 0;
   whole = 0;
   for (int number = 1; number <= kLegacySetAsideLimit; ++number) {
-    if (!format_bounded(suffix, 16, L".old-%d", number) || !compose_beside(legacy, folder, suffix) ||
-        !path_exists(legacy)) {
+    if (!compose_legacy_set_aside(legacy, folder, number) || !path_exists(legacy)) {
       continue;
     }
-    present |= uint64_t{1} << (number - 1);
-    if (kind_of_folder(legacy) == FolderKind::kWhole) {
-      whole |= uint64_t{1} << (number - 1);
+    present |= legacy_bit(number);
+    if (classify_folder_contents(legacy) == FolderKind::kWhole) {
+      whole |= legacy_bit(number);
     }
   }
 }
@@ -68,7 +58,7 @@ void end_application_now(const SetupRun& run, const wchar_t* folder) {
   }
   const int ended = sweep_processes(folder, kApplicationProgramNames, 2, SweepAction::kEndAndWait);
   if (ended > 0) {
-    log_line(run.log, L"Ended %d process(es) of Library by Velmarrow running from %ls.", ended, folder);
+    log_line(run.log, L"Ended %d process(es) of %ls running from %ls.", ended, kDisplayName, folder);
   }
 }
 
@@ -81,7 +71,7 @@ int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* o
     }
     const EndApplicationAnswer answer = ask_to_end_application(run.parent, run.silent);
     if (answer == EndApplicationAnswer::kCancel) {
-      log_line(run.log, L"Library by Velmarrow is running; the user cancelled rather than end it.");
+      log_line(run.log, L"%ls is running; the user cancelled rather than end it.", kDisplayName);
       return kExitCancelled;
     }
     if (answer == EndApplicationAnswer::kContinue) {

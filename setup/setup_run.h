@@ -22,12 +22,22 @@ struct SetupRun {
 // An engine call's answer that Setup goes on; any other is its exit code.
 constexpr int kGoOn = -1;
 
-// Composes folder + suffix (".new", ".old", ".old-3") into out. False, out
+// How long a folder set aside, staged or put back is waited for when it will
+// not rename: a process just ended, or a scanner reading the new files, may
+// hold it a moment.
+constexpr unsigned long kRenameWaitMilliseconds = 5000;
+
+// Composes folder + suffix (".new", ".old") into out. False, out
 // empty, when it would take 260 characters or more.
 bool compose_beside(PathBuffer& out, const wchar_t* folder, const wchar_t* suffix);
 
-// What a folder holds, in the terms of the recovery's decisions.
-FolderKind kind_of_folder(const wchar_t* folder);
+// Composes the previous installer's <folder>.old-number into out. False, out
+// empty, when it would take 260 characters or more.
+bool compose_legacy_set_aside(PathBuffer& out, const wchar_t* folder, int number);
+
+// Composes folder\name into out. False, out empty, when it would take 260
+// characters or more.
+bool compose_inside(PathBuffer& out, const wchar_t* folder, const wchar_t* name);
 
 // True when the file or folder at path exists.
 bool path_exists(const wchar_t* path);

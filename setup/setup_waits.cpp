@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kMessageCapacity = 1024;
 // Another Setup is awaited this long before the user is asked.
 constexpr DWORD kOtherSetupWaitMilliseconds = 120000;
 // A running uninstall.exe of the installation is awaited this long.
@@ -28,14 +27,17 @@ int wait_for_other_setup(const SetupRun& run) {
   if (take_setup_lock(0) == SetupLock::kHeld) {
     return kGoOn;
   }
-  report_step(run, L"Waiting for another Setup of Library by Velmarrow to finish");
+  wchar_t text[kMessageCapacity];
+  format_bounded(text, kMessageCapacity, L"Waiting for another Setup of %ls to finish", kDisplayName);
+  report_step(run, text);
+  format_bounded(text, kMessageCapacity, L"Another Setup of %ls is at work. Let it finish and click Retry.",
+                 kDisplayName);
   for (;;) {
     if (take_setup_lock(kOtherSetupWaitMilliseconds) != SetupLock::kBusy) {
       return kGoOn;
     }
-    if (!ask_to_retry(run.parent, run.silent,
-                      L"Another Setup of Library by Velmarrow is at work. Let it finish and click Retry.")) {
-      log_line(run.log, L"Another Setup of Library by Velmarrow is still at work.");
+    if (!ask_to_retry(run.parent, run.silent, text)) {
+      log_line(run.log, L"Another Setup of %ls is still at work.", kDisplayName);
       return kExitOtherSetupAtWork;
     }
   }
@@ -51,13 +53,13 @@ int wait_for_uninstaller(const SetupRun& run, const wchar_t* target) {
         return kGoOn;
       }
       if (waited == 0) {
-        report_step(run, L"Waiting for the uninstaller of Library by Velmarrow to finish");
+        format_bounded(text, kMessageCapacity, L"Waiting for the uninstaller of %ls to finish", kDisplayName);
+        report_step(run, text);
       }
       Sleep(kUninstallerPollMilliseconds);
     }
     format_bounded(text, kMessageCapacity,
-                   L"Library by Velmarrow in %ls is being uninstalled. Close the uninstaller's window and click "
-                   L"Retry.",
+                   L"%ls in %ls is being uninstalled. Close the uninstaller's window and click Retry.", kDisplayName,
                    target);
     if (!ask_to_retry(run.parent, run.silent, text)) {
       log_line(run.log, L"The uninstaller of the installation in %ls is still running.", target);

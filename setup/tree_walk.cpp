@@ -9,9 +9,7 @@ bool is_dot_entry(const wchar_t* name) {
 }
 
 TreeWalkEnd fail(TreeWalk& walk, const wchar_t* path, unsigned long error) {
-  if (!format_bounded(walk.failed_path, kPathCapacity, L"%ls", path)) {
-    walk.failed_path[0] = L'\0';
-  }
+  format_bounded(walk.failed_path, kPathCapacity, L"%ls", path);
   walk.error = error;
   return TreeWalkEnd::kFailed;
 }

@@ -113,7 +113,7 @@ TEST_F(FolderCheck, UsableFolderIsNormalisedAndEndsInVelmarrow) {
     const FolderCheckResult result = check(c.typed);
     EXPECT_EQ(result.refusal, FolderRefusal::kNone) << c.typed << ": " << result.text;
     EXPECT_EQ(std::wstring(result.folder), c.folder);
-    EXPECT_EQ(result.contents, FolderContents::kAbsent);
+    EXPECT_EQ(result.contents, FolderKind::kAbsent);
     EXPECT_FALSE(result.removal_pending);
   }
 }
@@ -199,7 +199,7 @@ TEST_F(FolderCheck, RegisteredInstallationIsUpgradedNeverSurroundedOrEntered) {
     const FolderCheckResult result = check(c.typed, as_registered);
     EXPECT_EQ(result.refusal, c.refusal) << c.typed << ": " << result.text;
   }
-  EXPECT_EQ(check(upper_case(registered), as_registered).contents, FolderContents::kWholeInstallation);
+  EXPECT_EQ(check(upper_case(registered), as_registered).contents, FolderKind::kWhole);
   // A registered folder that has gone holds nothing a move could remove.
   EXPECT_EQ(check(registered + L"\\Sub", base_ + L"\\Gone\\Velmarrow").refusal, FolderRefusal::kNone);
 }
@@ -209,22 +209,22 @@ TEST_F(FolderCheck, OnlyInstallationsAndLeftoversAreAccepted) {
     const char* name;
     std::vector<std::wstring> files;
     std::vector<std::wstring> folders;
-    FolderContents contents;
+    FolderKind contents;
   };
   const Case cases[] = {
-      {"empty", {}, {L""}, FolderContents::kLeftovers},
+      {"empty", {}, {L""}, FolderKind::kLeftovers},
       {"leftovers of a removal",
        {L"velmarrow-start.log", L"VELMARROW-FILES.TXT"},
        {L"runtime\\bin", L"lib"},
-       FolderContents::kLeftovers},
-      {"whole installation", {L"velmarrow.exe", L"lib\\app.jar", L"notes.txt"}, {}, FolderContents::kWholeInstallation},
-      {"deletion cut short", {L"velmarrow-files.txt", L"lib\\app.jar"}, {}, FolderContents::kPartOfInstallation},
-      {"someone's file", {L"notes.txt"}, {}, FolderContents::kSomeoneElsesFiles},
+       FolderKind::kLeftovers},
+      {"whole installation", {L"velmarrow.exe", L"lib\\app.jar", L"notes.txt"}, {}, FolderKind::kWhole},
+      {"deletion cut short", {L"velmarrow-files.txt", L"lib\\app.jar"}, {}, FolderKind::kPart},
+      {"someone's file", {L"notes.txt"}, {}, FolderKind::kForeign},
       {"someone's file deep down",
        {L"velmarrow-start.log", L"a\\b\\c.txt"},
        {L"a\\empty"},
-       FolderContents::kSomeoneElsesFiles},
-      {"a start log below the top", {L"a\\b\\velmarrow-start.log"}, {}, FolderContents::kSomeoneElsesFiles},
+       FolderKind::kForeign},
+      {"a start log below the top", {L"a\\b\\velmarrow-start.log"}, {}, FolderKind::kForeign},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -234,7 +234,7 @@ TEST_F(FolderCheck, OnlyInstallationsAndLeftoversAreAccepted) {
     const FolderCheckResult result = check(folder);
     EXPECT_EQ(result.contents, c.contents) << c.name;
     EXPECT_EQ(classify_folder_contents(folder.c_str()), c.contents) << c.name;
-    const bool refused = c.contents == FolderContents::kSomeoneElsesFiles;
+    const bool refused = c.contents == FolderKind::kForeign;
     EXPECT_EQ(result.refusal, refused ? FolderRefusal::kSomeoneElsesFiles : FolderRefusal::kNone) << c.name;
     EXPECT_EQ(result.exit_code, refused ? kExitForeignFolder : kExitInstalled) << c.name;
     if (refused) {
@@ -284,7 +284,7 @@ TEST_F(FolderCheck, JunctionIsNeverFollowed) {
   if (!make_junction(folder + L"\\lib", target)) {
     GTEST_SKIP() << "this file system makes no junctions";
   }
-  EXPECT_EQ(classify_folder_contents(folder.c_str()), FolderContents::kSomeoneElsesFiles);
+  EXPECT_EQ(classify_folder_contents(folder.c_str()), FolderKind::kForeign);
 }
 
 // uninstall.exe's removal of a folder, under way: the folder is not someone
@@ -301,7 +301,7 @@ TEST_F(FolderCheck, FolderWhoseRemovalIsUnderWayIsAwaitedNotRefused) {
   EXPECT_TRUE(is_folder_removal_pending(folder.c_str()));
   const FolderCheckResult result = check(folder);
   EXPECT_EQ(result.refusal, FolderRefusal::kNone) << result.text;
-  EXPECT_EQ(result.contents, FolderContents::kSomeoneElsesFiles);
+  EXPECT_EQ(result.contents, FolderKind::kForeign);
   EXPECT_TRUE(result.removal_pending);
 }
 

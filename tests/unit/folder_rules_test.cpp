@@ -346,16 +346,16 @@ TEST(FolderContentsRules, FindingsDecideWhatTheFolderHolds) {
     bool has_launcher;
     bool has_file_list;
     bool has_deciding_file;
-    FolderContents contents;
+    FolderKind contents;
   };
   const Case cases[] = {
-      {true, true, true, FolderContents::kWholeInstallation},
-      {true, false, true, FolderContents::kWholeInstallation},
-      {true, false, false, FolderContents::kWholeInstallation},
-      {false, true, true, FolderContents::kPartOfInstallation},
-      {false, false, true, FolderContents::kSomeoneElsesFiles},
-      {false, true, false, FolderContents::kLeftovers},
-      {false, false, false, FolderContents::kLeftovers},
+      {true, true, true, FolderKind::kWhole},
+      {true, false, true, FolderKind::kWhole},
+      {true, false, false, FolderKind::kWhole},
+      {false, true, true, FolderKind::kPart},
+      {false, false, true, FolderKind::kForeign},
+      {false, true, false, FolderKind::kLeftovers},
+      {false, false, false, FolderKind::kLeftovers},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(contents_from_findings(c.has_launcher, c.has_file_list, c.has_deciding_file), c.contents)
