@@ -1,0 +1,68 @@
+#include "start_after_install.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "install_layout.h"
+#include "update_state_folder.h"
+#include "update_state_names.h"
+
+bool take_start_after_install(const wchar_t* state_folder, wchar_t* tail, size_t capacity) {
+  PathBuffer path;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  LARGE_INTEGER size = {};
+  DWORD got = 0;
+
+  tail[0] = L'\0';
+  if (!compose_update_state_path(state_folder, kStartAfterInstallFileName, path)) {
+    return false;
+  }
+  file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool sized = GetFileSizeEx(file, &size) && size.QuadPart % 2 == 0 &&
+                     static_cast<unsigned long long>(size.QuadPart) / 2 < capacity;
+  const bool read = sized && ReadFile(file, tail, static_cast<DWORD>(size.QuadPart), &got, nullptr) &&
+                    got == static_cast<DWORD>(size.QuadPart);
+  CloseHandle(file);
+  const bool deleted = DeleteFileW(path) != FALSE;
+  if (!read || !deleted) {
+    tail[0] = L'\0';
+    return false;
+  }
+  tail[got / 2] = L'\0';
+  return true;
+}
+
+bool start_application(const wchar_t* install_directory, const wchar_t* tail) {
+  PathBuffer launcher;
+  wchar_t* command = nullptr;
+  STARTUPINFOW startup = {};
+  PROCESS_INFORMATION process = {};
+
+  if (!compose_install_path(launcher, kLauncherPathFormat, install_directory)) {
+    return false;
+  }
+  command = static_cast<wchar_t*>(calloc(kStartTailCapacity + kPathCapacity + 4, sizeof(wchar_t)));
+  if (command == nullptr) {
+    return false;
+  }
+  const int written = _snwprintf(command, kStartTailCapacity + kPathCapacity + 3, *tail != L'\0' ? L"\"%ls\" %ls" : L"\"%ls\"%ls",
+                                 launcher, tail);
+  startup.cb = sizeof(startup);
+  // The updater runs at background priority, which a child would inherit:
+  // the application gets the priority any start gives it.
+  const bool started = written > 0 && written <= 32767 &&
+                       CreateProcessW(launcher, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, install_directory,
+                                      &startup, &process);
+  free(command);
+  if (!started) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
