@@ -122,6 +122,10 @@ void bring_release(const CheckContext& context, const ReleaseChoice& choice) {
     record_completed_check(context);
     return;
   }
+  if (!ensure_state_folder(context.state_folder, &error)) {
+    log_update(context.log, L"download not started: no state folder %ls (error %lu)", context.state_folder, error);
+    return;
+  }
   log_update(context.log, L"download: %ls, %llu bytes from %ls", choice.version_text, choice.length, choice.url);
   const FetchOutcome outcome = download_until_stalled(choice, context.setup_path, &detail);
   if (outcome != FetchOutcome::kDone) {
