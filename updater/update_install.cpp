@@ -10,6 +10,7 @@
 #include "setup_outcome.h"
 #include "setup_run.h"
 #include "start_after_install.h"
+#include "update_policy.h"
 #include "state_file_touch.h"
 #include "update_state_folder.h"
 #include "update_state_names.h"
@@ -72,6 +73,18 @@ bool take_closed_installation(const InstallContext& context, HANDLE* installing)
     give_back_mutex(*installing);
     *installing = nullptr;
   }
+}
+
+// An administrator who turned updates off while the copy waited is obeyed
+// before anything is installed; the installing mutex is then given back.
+bool stopped_by_policy(const InstallContext& context, HANDLE* installing) {
+  if (!updates_disabled_by_policy()) {
+    return false;
+  }
+  log_update(context.log, L"install dropped: updates were turned off by policy (DisableAppUpdate)");
+  give_back_mutex(*installing);
+  *installing = nullptr;
+  return true;
 }
 
 // Runs the setup once, checked again right before. The outcome decides what
@@ -151,7 +164,8 @@ int run_update_install(const UpdaterRequest& request) {
   tail = static_cast<wchar_t*>(calloc(kStartTailCapacity, sizeof(wchar_t)));
   if (tail != nullptr && prepare_install(context)) {
     log_update(context.log, L"waiting for the application in %ls to close", request.install_directory);
-    while (outcome == SetupOutcome::kRefused && take_closed_installation(context, &installing)) {
+    while (outcome == SetupOutcome::kRefused && take_closed_installation(context, &installing) &&
+           !stopped_by_policy(context, &installing)) {
       outcome = install_once(context);
       record_outcome(context, outcome);
       give_back_mutex(installing);
