@@ -75,7 +75,7 @@ test: dist
 
 # clang-tidy over the shipped code, with the clang build's compile commands,
 # so it sees the Windows target exactly as that compiler does.
-PRODUCT_SOURCES := $(wildcard common/*.cpp launcher/*.cpp uninstall/*.cpp setup/*.cpp update/*.cpp)
+PRODUCT_SOURCES := $(wildcard common/*.cpp launcher/*.cpp uninstall/*.cpp setup/*.cpp update/*.cpp updater/*.cpp)
 lint:
 	@sh tools/ensure-packages.sh $(CLANG_PACKAGES) clang-tidy $(SODIUM_PACKAGES)
 	@cmake --preset clang >/dev/null && cmake --build build-clang --target libsodium >/dev/null
