@@ -27,20 +27,24 @@ bool installation_present(const wchar_t* install_directory) {
 
 bool wait_until_application_closed(const wchar_t* install_directory) {
   for (;;) {
-    if (!installation_present(install_directory)) { return false;
-}
-    if (application_process_count(install_directory) == 0) { return true;
-}
+    if (!installation_present(install_directory)) {
+      return false;
+    }
+    if (application_process_count(install_directory) == 0) {
+      return true;
+    }
     Sleep(kLookIntervalMs);
   }
 }
 
 bool wait_until_application_seen(const wchar_t* install_directory) {
   for (;;) {
-    if (!installation_present(install_directory)) { return false;
-}
-    if (application_process_count(install_directory) > 0) { return true;
-}
+    if (!installation_present(install_directory)) {
+      return false;
+    }
+    if (application_process_count(install_directory) > 0) {
+      return true;
+    }
     Sleep(kLookIntervalMs);
   }
 }

@@ -24,8 +24,10 @@ bool ensure_state_folder(const wchar_t* state_folder, unsigned long* error) {
 
 void discard_setup_download(const wchar_t* state_folder) {
   PathBuffer path;
-  if (compose_update_state_path(state_folder, kSetupDownloadTagFileName, path)) { DeleteFileW(path);
-}
-  if (compose_update_state_path(state_folder, kSetupDownloadFileName, path)) { DeleteFileW(path);
-}
+  if (compose_update_state_path(state_folder, kSetupDownloadTagFileName, path)) {
+    DeleteFileW(path);
+  }
+  if (compose_update_state_path(state_folder, kSetupDownloadFileName, path)) {
+    DeleteFileW(path);
+  }
 }

@@ -89,8 +89,9 @@ bool fetch_verified_feed(const CheckContext& context, unsigned char* feed, size_
 
 unsigned long long file_length(const wchar_t* path) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) { return 0;
-}
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+    return 0;
+  }
   return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -101,8 +102,9 @@ FetchOutcome download_until_stalled(const ReleaseChoice& choice, const wchar_t* 
   for (;;) {
     const unsigned long long before = file_length(setup_path);
     const FetchOutcome outcome = download_setup(choice.url, setup_path, choice.length, kFetchBudgetMs, detail);
-    if (outcome != FetchOutcome::kTimedOut || file_length(setup_path) <= before) { return outcome;
-}
+    if (outcome != FetchOutcome::kTimedOut || file_length(setup_path) <= before) {
+      return outcome;
+    }
   }
 }
 

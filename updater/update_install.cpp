@@ -66,13 +66,16 @@ HANDLE hold_setup_file(const wchar_t* setup_path) {
 bool take_closed_installation(const InstallContext& context, HANDLE* installing) {
   const wchar_t* directory = context.request->install_directory;
   for (;;) {
-    if (!wait_until_application_closed(directory)) { return false;
-}
+    if (!wait_until_application_closed(directory)) {
+      return false;
+    }
     *installing = take_named_mutex(kUpdateInstallingMutexName, INFINITE);
-    if (*installing == nullptr) { return false;
-}
-    if (application_process_count(directory) == 0) { return true;
-}
+    if (*installing == nullptr) {
+      return false;
+    }
+    if (application_process_count(directory) == 0) {
+      return true;
+    }
     give_back_mutex(*installing);
     *installing = nullptr;
   }
@@ -102,8 +105,9 @@ SetupOutcome install_once(const InstallContext& context) {
   if (setup == INVALID_HANDLE_VALUE ||
       !setup_file_is_authentic(context.setup_path, context.request->length, context.request->signature,
                                context.key)) {
-    if (setup != INVALID_HANDLE_VALUE) { CloseHandle(setup);
-}
+    if (setup != INVALID_HANDLE_VALUE) {
+      CloseHandle(setup);
+    }
     log_update(context.log, L"install refused: the downloaded setup is missing or no longer the one verified");
     discard_setup_download(context.state_folder);
     return SetupOutcome::kFailed;
@@ -130,8 +134,9 @@ void record_outcome(const InstallContext& context, SetupOutcome outcome) {
   PathBuffer failed;
   if (outcome == SetupOutcome::kInstalled) {
     discard_setup_download(context.state_folder);
-    if (compose_update_state_path(context.state_folder, kFailedInstallFileName, failed)) { DeleteFileW(failed);
-}
+    if (compose_update_state_path(context.state_folder, kFailedInstallFileName, failed)) {
+      DeleteFileW(failed);
+    }
   } else if (outcome == SetupOutcome::kFailed && !mark_install_failed(context.state_folder, now_ticks(), &error)) {
     log_update(context.log, L"the failed install could not be recorded (error %lu)", error);
   }
@@ -176,8 +181,9 @@ int run_update_install(const UpdaterRequest& request) {
       give_back_mutex(installing);
       installing = nullptr;
       start_handed_over_application(context, tail);
-      if (outcome == SetupOutcome::kRefused && !wait_until_application_seen(request.install_directory)) { break;
-}
+      if (outcome == SetupOutcome::kRefused && !wait_until_application_seen(request.install_directory)) {
+        break;
+      }
     }
     if (!installation_present(request.install_directory)) {
       log_update(context.log, L"install dropped: %ls no longer holds an installation", request.install_directory);

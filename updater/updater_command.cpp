@@ -16,26 +16,30 @@ namespace {
 constexpr size_t kSignatureTextLength = 88;
 
 const wchar_t* skip_blanks(const wchar_t* text) {
-  while (*text == L' ' || *text == L'\t') { ++text;
-}
+  while (*text == L' ' || *text == L'\t') {
+    ++text;
+  }
   return text;
 }
 
 // The word at text up to the next blank or the end; its length.
 size_t word_length(const wchar_t* text) {
   size_t length = 0;
-  while (text[length] != L'\0' && text[length] != L' ' && text[length] != L'\t') { ++length;
-}
+  while (text[length] != L'\0' && text[length] != L' ' && text[length] != L'\t') {
+    ++length;
+  }
   return length;
 }
 
 bool read_length(const wchar_t* text, size_t length, unsigned long long& out) {
-  if (length == 0 || length > 18 || text[0] == L'0') { return false;
-}
+  if (length == 0 || length > 18 || text[0] == L'0') {
+    return false;
+  }
   unsigned long long value = 0;
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') { return false;
-}
+    if (text[i] < L'0' || text[i] > L'9') {
+      return false;
+    }
     value = value * 10 + static_cast<unsigned long long>(text[i] - L'0');
   }
   out = value;
@@ -44,11 +48,13 @@ bool read_length(const wchar_t* text, size_t length, unsigned long long& out) {
 
 bool read_signature(const wchar_t* text, size_t length, Ed25519Signature& out) {
   char narrow[kSignatureTextLength + 1] = {};
-  if (length != kSignatureTextLength) { return false;
-}
+  if (length != kSignatureTextLength) {
+    return false;
+  }
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] > 0x7F) { return false;
-}
+    if (text[i] > 0x7F) {
+      return false;
+    }
     narrow[i] = static_cast<char>(text[i]);
   }
   return decode_base64_bytes(narrow, length, out.bytes, kEd25519SignatureSize);
@@ -63,14 +69,17 @@ bool is_absolute_folder(const wchar_t* folder) {
 
 // "<folder>" and nothing after it but blanks.
 bool read_quoted_folder(const wchar_t* text, PathBuffer& out) {
-  if (*text != L'"') { return false;
-}
+  if (*text != L'"') {
+    return false;
+  }
   const wchar_t* start = text + 1;
   const wchar_t* end = wcschr(start, L'"');
-  if (end == nullptr || static_cast<size_t>(end - start) >= kPathCapacity) { return false;
-}
-  if (*skip_blanks(end + 1) != L'\0') { return false;
-}
+  if (end == nullptr || static_cast<size_t>(end - start) >= kPathCapacity) {
+    return false;
+  }
+  if (*skip_blanks(end + 1) != L'\0') {
+    return false;
+  }
   wmemcpy(out, start, static_cast<size_t>(end - start));
   out[end - start] = L'\0';
   return is_absolute_folder(out);
@@ -78,12 +87,14 @@ bool read_quoted_folder(const wchar_t* text, PathBuffer& out) {
 
 bool read_install_request(const wchar_t* text, UpdaterRequest& out) {
   const size_t length_text = word_length(text);
-  if (!read_length(text, length_text, out.length)) { return false;
-}
+  if (!read_length(text, length_text, out.length)) {
+    return false;
+  }
   text = skip_blanks(text + length_text);
   const size_t signature_text = word_length(text);
-  if (!read_signature(text, signature_text, out.signature)) { return false;
-}
+  if (!read_signature(text, signature_text, out.signature)) {
+    return false;
+  }
   return read_quoted_folder(skip_blanks(text + signature_text), out.install_directory);
 }
 
@@ -142,13 +153,16 @@ const wchar_t* updater_command_tail(const wchar_t* command_line) {
   const wchar_t* text = command_line != nullptr ? command_line : L"";
   if (*text == L'"') {
     ++text;
-    while (*text != L'\0' && *text != L'"') { ++text;
-}
-    if (*text == L'"') { ++text;
-}
+    while (*text != L'\0' && *text != L'"') {
+      ++text;
+    }
+    if (*text == L'"') {
+      ++text;
+    }
   } else {
-    while (*text != L'\0' && *text != L' ' && *text != L'\t') { ++text;
-}
+    while (*text != L'\0' && *text != L' ' && *text != L'\t') {
+      ++text;
+    }
   }
   return skip_blanks(text);
 }
