@@ -162,8 +162,9 @@ TEST_F(LauncherUpdates, ADueCheckStartsTheUpdaterAfterASuccessfulStart) {
   GetSystemDirectoryW(system_folder, MAX_PATH);
   EXPECT_EQ(record[L"command_line"][0], L"\"" + install_ + L"\\velmarrow-update.exe\"");
   EXPECT_EQ(record[L"cwd"][0], system_folder) << "a current folder in the installation blocks its upgrade";
-  // Its idle priority Wine does not show: it starts every process at normal priority.
-  EXPECT_EQ(record[L"console_window"][0], L"0");
+  // Wine shows neither its idle priority (it starts every process at normal
+  // priority) nor the missing window (it gives a console program started
+  // from the launcher none either way).
 }
 
 // No check is due after one today, and a start that failed starts nothing.

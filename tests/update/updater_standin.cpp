@@ -1,9 +1,7 @@
-// Stands in for velmarrow-update.exe where the tests lay it out: a console
-// program, so that a start without a window shows as no console window.
-// Told through its environment:
+// Stands in for velmarrow-update.exe where the tests lay it out. Told
+// through its environment:
 //   UPDATER_STANDIN_RECORD  file to write, as UTF-16 lines key=value: its
-//                           command line, current directory and whether it
-//                           has a console window (0 or 1)
+//                           command line and current directory
 //   UPDATER_STANDIN_SLEEP_MS how long to stay alive after that
 #include <windows.h>
 #include <stdlib.h>
@@ -28,7 +26,6 @@ int wmain() {
     GetCurrentDirectoryW(MAX_PATH, directory);
     std::wstring text = L"command_line=" + std::wstring(GetCommandLineW()) + L"\n";
     text += L"cwd=" + std::wstring(directory) + L"\n";
-    text += L"console_window=" + std::wstring(GetConsoleWindow() != nullptr ? L"1" : L"0") + L"\n";
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
