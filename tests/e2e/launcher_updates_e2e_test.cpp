@@ -113,11 +113,15 @@ TEST_F(LauncherUpdates, WithoutAnInstallRunningTheApplicationStarts) {
     if (mutex_state == 2) {
       // Taken by a thread that ended: abandoned.
       HANDLE thread = CreateThread(
-          nullptr, 0, [](void*) -> DWORD { return CreateMutexW(nullptr, TRUE, kUpdateInstallingMutexName) ? 0 : 1; },
-          nullptr, 0, nullptr);
+          nullptr, 0,
+          [](void* taken) -> DWORD {
+            *static_cast<HANDLE*>(taken) = CreateMutexW(nullptr, TRUE, kUpdateInstallingMutexName);
+            return 0;
+          },
+          &mutex, 0, nullptr);
       WaitForSingleObject(thread, INFINITE);
       CloseHandle(thread);
-      mutex = OpenMutexW(SYNCHRONIZE, FALSE, kUpdateInstallingMutexName);
+      ASSERT_NE(mutex, nullptr);
     }
     DeleteFileW(java_record().c_str());
     tell_standin({java_record(), L"", L"", L"", L"1"});
