@@ -1,4 +1,5 @@
 # make       installs what is missing, then builds dist/velmarrow.exe and dist/uninstall.exe
+#            (and dist/velmarrow-update.exe with UPDATE_URL and UPDATE_KEY)
 # make test  builds and runs every test under Wine
 # make lint  runs clang-tidy over the product code
 # PRESET=clang builds (and tests) with clang and lld instead of g++.
@@ -27,6 +28,10 @@ UPDATE_CHECK = $(if $(UPDATE_GIVEN),$(PYTHON) packaging/check-update-parameters.
 CMAKE_RELEASE_OPTIONS = $(if $(VERSION),-DVELMARROW_VERSION=$(call quote,$(VERSION)),-UVELMARROW_VERSION) \
   $(if $(UPDATE_GIVEN),-DVELMARROW_UPDATE_URL=$(call quote,$(UPDATE_URL)) -DVELMARROW_UPDATE_KEY=$(call quote,$(UPDATE_KEY)),\
   -UVELMARROW_UPDATE_URL -UVELMARROW_UPDATE_KEY)
+# The updater is built and shipped only with update parameters; without them
+# dist/ holds no updater, not even one of an earlier build.
+DIST_PROGRAMS = $(PROGRAMS) $(if $(UPDATE_GIVEN),velmarrow-update)
+DROP_STALE_UPDATER = $(if $(UPDATE_GIVEN),,rm -f dist/velmarrow-update.exe &&)
 INSTALLER_OPTIONS = --version=$(call quote,$(VERSION)) --publisher=$(call quote,$(PUBLISHER)) \
   --url=$(call quote,$(URL)) --icon=$(call quote,$(ICON)) --license=$(call quote,$(LICENSE))
 
@@ -63,8 +68,8 @@ build: deps
 # Only the default g++ build is what dist/ ships.
 dist: build
 	@if [ "$(PRESET)" = gcc ]; then \
-	  mkdir -p dist; \
-	  for p in $(PROGRAMS); do cp $(BUILD_DIR)/bin/$$p.exe dist/ && echo "dist/$$p.exe" || exit 1; done; \
+	  mkdir -p dist && $(DROP_STALE_UPDATER) \
+	  for p in $(DIST_PROGRAMS); do cp $(BUILD_DIR)/bin/$$p.exe dist/ && echo "dist/$$p.exe" || exit 1; done; \
 	  sh tools/write-checksums.sh dist && echo "dist/SHA256SUMS" || exit 1; \
 	fi
 
@@ -97,7 +102,7 @@ test: EXTRA_PACKAGES += $(SIGN_PACKAGES)
 
 # Signs what dist/ holds now and never rebuilds it, so that an installer made
 # from the signed programs can be signed after them (SIGN_FILES=dist/velmarrow-1.0.1-setup.exe).
-SIGN_FILES ?= $(PROGRAMS:%=dist/%.exe)
+SIGN_FILES ?= $(PROGRAMS:%=dist/%.exe) $(wildcard dist/velmarrow-update.exe)
 sign:
 	@sh tools/ensure-packages.sh $(SIGN_PACKAGES)
 	@PFX="$(PFX)" PFX_PASSWORD_FILE="$(PFX_PASSWORD_FILE)" TIMESTAMP_URL="$(TIMESTAMP_URL)" \
@@ -111,7 +116,9 @@ reproducible:
 
 # The installer, dist/velmarrow-<version>-setup.exe, around the programs in
 # dist/ and an application image; the setup of another release goes from
-# dist/. Its version is the launcher's. Programs missing are built first;
+# dist/. Its version is the launcher's. It carries dist/velmarrow-update.exe
+# when the launcher there was built with update parameters
+# (packaging/updater-option.sh). Programs missing are built first;
 # built with another VERSION, they are built with that one (release-programs),
 # unless one is signed, which stops it: building again would drop the
 # signature (packaging/release-programs.sh).
@@ -128,7 +135,8 @@ installer: deps
 	      $(MAKE) --no-print-directory release-programs ;; \
 	  esac
 	@cmake --preset $(PRESET) -B $(BUILD_DIR) >/dev/null && cmake --build $(BUILD_DIR) --target velmarrow_setup >/dev/null
-	@sh packaging/build-installer.sh $(INSTALLER_OPTIONS) --engine=$(BUILD_DIR)/bin/nsis-plugin $(call quote,$(APP_IMAGE)) dist dist
+	@updater=$$(sh packaging/updater-option.sh dist) || exit 1; \
+	  sh packaging/build-installer.sh $(INSTALLER_OPTIONS) --engine=$(BUILD_DIR)/bin/nsis-plugin $$updater $(call quote,$(APP_IMAGE)) dist dist
 	@setup=dist/velmarrow-$$(sh packaging/launcher-version.sh dist/velmarrow.exe)-setup.exe; \
 	  for other in dist/velmarrow-*-setup.exe; do \
 	    [ "$$other" = "$$setup" ] || [ ! -f "$$other" ] || { rm -f "$$other" && echo "$$other: removed, the setup of another release"; } || exit 1; \
@@ -142,9 +150,9 @@ installer: deps
 RELEASE_BUILD_DIR ?= build/release-programs
 release-programs: deps
 	@$(VERSION_CHECK) cmake --preset gcc -B $(RELEASE_BUILD_DIR) -DBUILD_TESTING=OFF $(CMAKE_RELEASE_OPTIONS) >/dev/null
-	@cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target velmarrow uninstall
-	@mkdir -p dist
-	@for p in $(PROGRAMS); do cp $(RELEASE_BUILD_DIR)/bin/$$p.exe dist/ && echo "dist/$$p.exe" || exit 1; done
+	@cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS) --target $(DIST_PROGRAMS)
+	@mkdir -p dist && $(DROP_STALE_UPDATER) true
+	@for p in $(DIST_PROGRAMS); do cp $(RELEASE_BUILD_DIR)/bin/$$p.exe dist/ && echo "dist/$$p.exe" || exit 1; done
 	@sh tools/write-checksums.sh dist
 
 # The winget manifest of a setup, by default the one in dist/ (none or

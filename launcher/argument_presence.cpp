@@ -6,9 +6,9 @@ bool is_blank(wchar_t character) { return character == L' ' || character == L'\t
 
 }  // namespace
 
-bool command_line_has_arguments(const wchar_t* command_line) {
+const wchar_t* after_program_name(const wchar_t* command_line) {
   if (command_line == nullptr) {
-    return false;
+    return L"";
   }
   const wchar_t* cursor = command_line;
   if (*cursor == L'"') {
@@ -25,6 +25,14 @@ bool command_line_has_arguments(const wchar_t* command_line) {
       ++cursor;
     }
   }
+  return cursor;
+}
+
+bool command_line_has_arguments(const wchar_t* command_line) {
+  if (command_line == nullptr) {
+    return false;
+  }
+  const wchar_t* cursor = after_program_name(command_line);
   while (is_blank(*cursor)) {
     ++cursor;
   }

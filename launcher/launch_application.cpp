@@ -11,6 +11,8 @@
 #include "java_command_line.h"
 #include "java_startup.h"
 #include "launch_messages.h"
+#include "start_during_install.h"
+#include "update_check_start.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ int launch_application() {
   const DWORD module_length = GetModuleFileNameW(nullptr, module_path, kPathCapacity);
   if (!install_directory_from_reported_module_path(module_path, module_length, install_directory)) {
     return 1;
+  }
+  // While an update replaces the installation, the updater makes this start.
+  if (start_is_left_to_install()) {
+    return 0;
   }
   if (!compose_install_path(runtime_path, kJavaRuntimePathFormat, install_directory) ||
       !compose_install_path(log_path, kStartLogPathFormat, install_directory)) {
@@ -117,6 +123,7 @@ int launch_application() {
   const bool ended = wait_result == WAIT_OBJECT_0 ||
                      (wait_result != WAIT_TIMEOUT && exit_code != STILL_ACTIVE);
   if (!ended) {
+    start_update_check(install_directory);
     return 0;
   }
   // Without its output in the log this launch has nothing to quote: the file

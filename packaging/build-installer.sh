@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the installer of one application image around velmarrow.exe and
-# uninstall.exe: OUTPUT_DIR/velmarrow-<version>-setup.exe.
+# uninstall.exe, and velmarrow-update.exe when given:
+# OUTPUT_DIR/velmarrow-<version>-setup.exe.
 # usage: build-installer.sh [OPTION=VALUE...] APP_IMAGE PROGRAMS_DIR OUTPUT_DIR
 #   APP_IMAGE     runtime/ (with bin/javaw.exe), lib/, resources/ and the
 #                 native libraries at its top level; installed as it is
@@ -17,11 +18,16 @@
 # and where the engine is, the plug-in every step of the installer calls:
 #   --engine=DIR    the folder that holds velmarrow_setup.dll (PROGRAMS_DIR's
 #                   nsis-plugin, where the build puts it)
+# and the updater of a build with update parameters:
+#   --updater=FILE  the velmarrow-update.exe the installation carries beside
+#                   the launcher (none: no updater, whatever PROGRAMS_DIR
+#                   holds)
 # A parameter it cannot use stops it with one line that says why, before
 # anything is written.
 set -u
-usage="usage: build-installer.sh [--version=V] [--publisher=P] [--url=U] [--icon=FILE] [--license=FILE] [--engine=DIR] APP_IMAGE PROGRAMS_DIR OUTPUT_DIR"
+usage="usage: build-installer.sh [--version=V] [--publisher=P] [--url=U] [--icon=FILE] [--license=FILE] [--engine=DIR] [--updater=FILE] APP_IMAGE PROGRAMS_DIR OUTPUT_DIR"
 engine=""
+updater=""
 version=""
 publisher=""
 url=""
@@ -35,6 +41,7 @@ while [ $# -gt 0 ]; do
     --icon=*) icon=${1#*=} ;;
     --license=*) license=${1#*=} ;;
     --engine=*) engine=${1#*=} ;;
+    --updater=*) updater=${1#*=} ;;
     --*) echo "build-installer: unknown option $1; $usage" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -57,8 +64,8 @@ for entry in runtime/bin/javaw.exe lib resources; do
     exit 1
   fi
 done
-# The image lies beside the two programs and the icon in the install directory.
-for program in velmarrow.exe uninstall.exe velmarrow.ico; do
+# The image lies beside the programs and the icon in the install directory.
+for program in velmarrow.exe uninstall.exe velmarrow.ico ${updater:+velmarrow-update.exe}; do
   if [ -e "$image/$program" ]; then
     echo "build-installer: $image holds $program, which the installer brings itself" >&2
     exit 1
@@ -137,6 +144,15 @@ if [ -n "$license" ]; then
   usable_file licence "$license" || exit 1
   license=$absolute
 fi
+# The updater is installed under its own name, whatever the file is called.
+if [ -n "$updater" ]; then
+  usable_file updater "$updater" || exit 1
+  updater=$absolute
+  if [ "$(head -c 2 "$updater")" != MZ ]; then
+    echo "build-installer: the updater $updater is no Windows program" >&2
+    exit 1
+  fi
+fi
 
 # The name Windows shows, from the line the programs are compiled with.
 display_name=$(sed -n 's/^constexpr const wchar_t\* kDisplayName = L"\([^"]*\)";$/\1/p' "$here/../common/install_layout.h")
@@ -175,7 +191,7 @@ file_list="$work/velmarrow-files.txt"
   echo "Files installed by $display_name: an upgrade replaces or removes these and keeps every other file."
   {
     (cd "$image" && find . -type f | sed 's|^\./||')
-    printf '%s\n' velmarrow.exe uninstall.exe velmarrow.ico velmarrow-files.txt
+    printf '%s\n' velmarrow.exe uninstall.exe velmarrow.ico velmarrow-files.txt ${updater:+velmarrow-update.exe}
   } | LC_ALL=C sort | tr '/' '\\'
 } | sed 's/$/\r/' | { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE; } >"$file_list" || exit 1
 # URL and LICENSE are defined only when the release has them.
@@ -183,6 +199,7 @@ set -- "-DVERSION=$version" "-DVI_VERSION=$block_version" "-DPUBLISHER=$publishe
   "-DPANEL=$work/panel.bmp" "-DDISPLAY_NAME=$display_name"
 [ -z "$url" ] || set -- "$@" "-DURL=$url"
 [ -z "$license" ] || set -- "$@" "-DLICENSE=$license"
+[ -z "$updater" ] || set -- "$@" "-DUPDATER=$updater"
 makensis -V2 -WX "-DAPP_IMAGE=$image" "-DPROGRAMS=$programs" "-DENGINE=$engine" "-DFILE_LIST=$file_list" \
   "-DOUTFILE=$output" "-DIMAGE_LONGEST_PATH=$longest" "$@" "$here/velmarrow.nsi" || exit 1
 echo "$output_arg/velmarrow-$version-setup.exe: $(wc -c < "$output") bytes"

@@ -4,9 +4,12 @@
 # one word:
 #   ready          both are there, the launcher built with VERSION
 #   missing        one of them is not there: make builds them
-#   other-version  the launcher was built with another version and neither
+#   other-version  the launcher was built with another version and no
 #                  program is signed: building them again with VERSION
 #                  loses nothing
+# The updater, velmarrow-update.exe, counts among the programs when it is
+# there: make release-programs builds it again too, and a signed one is
+# never built again either.
 # A signed program is never built again behind the user's back, which would
 # drop its signature: built with another version, the programs stop make
 # installer with one line on standard error that says what to do, exit 1.
@@ -23,7 +26,8 @@ if [ -z "$version" ] || [ "$version" = "$built" ]; then
   echo ready
   exit 0
 fi
-for program in velmarrow.exe uninstall.exe; do
+for program in velmarrow.exe uninstall.exe velmarrow-update.exe; do
+  [ -f "$dist/$program" ] || continue
   if sh "$here/../tools/is-signed.sh" "$dist/$program"; then
     echo "make installer: the programs in $dist were built with version ${built:-none}, not $version, and $dist/$program is signed: building them again would drop its signature; run make VERSION=$version, make sign, then make installer" >&2
     exit 1

@@ -16,6 +16,8 @@
 ;   DISPLAY_NAME, VERSION, VI_VERSION (the version in four numbers),
 ;               PUBLISHER, ICON, and URL and LICENSE (optional): the release's
 ;               parameters
+;   UPDATER     (optional) the velmarrow-update.exe of a build with update
+;               parameters, installed beside the launcher
 ;   PANEL       the finish page's picture, drawn from ICON
 ;
 ; The installation is removed by its own uninstall.exe, never by an
@@ -130,6 +132,9 @@ Section
   SetOutPath "$INSTDIR.new"
   File /r "${APP_IMAGE}/*"
   File "${PROGRAMS}/uninstall.exe"
+!ifdef UPDATER
+  File "/oname=velmarrow-update.exe" "${UPDATER}"
+!endif
   File "/oname=velmarrow-files.txt" "${FILE_LIST}"
   File "/oname=velmarrow.ico" "${ICON}"
   CreateDirectory "$INSTDIR.new\lib"

@@ -7,6 +7,7 @@
 #include "install_check.h"
 #include "install_layout.h"
 #include "process_sweep.h"
+#include "update_state_removal.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ int run_uninstall(const wchar_t* tail) {
     return 0;
   }
 
+  end_updater_processes(install_directory);
   sweep_install_processes(install_directory);
   Sleep(kPauseAfterSweepMilliseconds);
+  delete_update_state();
   delete_start_menu_shortcut();
   delete_registration_key();
   delete_staged_registration_key();

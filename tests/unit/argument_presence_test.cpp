@@ -66,4 +66,36 @@ TEST(ArgumentPresence, AgreesWithTheShellParser) {
   }
 }
 
+// The tail an install in progress keeps for the start after it: put after
+// the launcher's own quoted path, with or without a blank between, it gives
+// the application the arguments this start was given.
+TEST(ArgumentPresence, TailAfterTheProgramNameKeepsTheArguments) {
+  const wchar_t* const launcher_paths[] = {L"\"C:\\Users\\Zoë\\Velmarrow\\velmarrow.exe\"",
+                                           L"\"C:\\Users\\Zoë\\Velmarrow\\velmarrow.exe\" "};
+  std::mt19937 random(20260307);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<size_t> pick(0, std::size(kAlphabet) - 1);
+  for (int round = 0; round < 5000; ++round) {
+    std::wstring command_line;
+    for (int i = length(random); i > 0; --i) command_line += kAlphabet[pick(random)];
+    int count = 0;
+    wchar_t** parsed = CommandLineToArgvW(command_line.c_str(), &count);
+    ASSERT_NE(parsed, nullptr);
+    for (const wchar_t* launcher_path : launcher_paths) {
+      const std::wstring restarted = std::wstring(launcher_path) + after_program_name(command_line.c_str());
+      int restarted_count = 0;
+      wchar_t** reparsed = CommandLineToArgvW(restarted.c_str(), &restarted_count);
+      ASSERT_NE(reparsed, nullptr);
+      EXPECT_EQ(restarted_count, count) << "round " << round << ": [" << testing::PrintToString(command_line) << "]";
+      for (int i = 1; i < count && i < restarted_count; ++i) {
+        EXPECT_STREQ(reparsed[i], parsed[i]) << "round " << round << ", argument " << i;
+      }
+      LocalFree(reparsed);
+    }
+    LocalFree(parsed);
+  }
+  EXPECT_STREQ(after_program_name(nullptr), L"");
+  EXPECT_STREQ(after_program_name(L"\"C:\\v\\velmarrow.exe\" a \"b c\""), L" a \"b c\"");
+}
+
 }  // namespace

@@ -1,0 +1,23 @@
+// The uninstaller's part in updates: the updater's processes and the folder
+// it keeps its state in, outside the installation. Only a build with update
+// parameters has an updater; without them both calls do nothing.
+#pragma once
+
+#include <wchar.h>
+
+// Ends, and waits for, every velmarrow-update.exe whose image lies in the
+// state folder (the copy that waits to install a release) or in
+// install_directory (a check). Called before the application's processes are
+// ended, so that a copy waiting for the application to close never starts
+// its setup during the removal. Every failure is silent: a process that
+// cannot be ended is left running, and without a state folder only the
+// install directory is swept.
+void end_updater_processes(const wchar_t* install_directory);
+
+// Deletes the files update_state_file_names() lists in the state folder, and
+// then the folder when that leaves it empty: never recursively, since the
+// folder's path comes from an environment variable. Every failure is silent
+// (no state folder, a file in use, a folder holding other files). The
+// updater's log in the temporary folder stays: it is the record of what the
+// updater did.
+void delete_update_state();
