@@ -19,7 +19,10 @@ bool take_start_after_install(const wchar_t* state_folder, wchar_t* tail, size_t
   if (!compose_update_state_path(state_folder, kStartAfterInstallFileName, path)) {
     return false;
   }
-  file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Unshared and deleted on close: a launcher that tries to take its tail
+  // back meanwhile fails to delete it and leaves the start to this; one that
+  // still writes it keeps this open out, and then starts by itself.
+  file = CreateFileW(path, GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -28,13 +31,19 @@ bool take_start_after_install(const wchar_t* state_folder, wchar_t* tail, size_t
   const bool read = sized && ReadFile(file, tail, static_cast<DWORD>(size.QuadPart), &got, nullptr) &&
                     got == static_cast<DWORD>(size.QuadPart);
   CloseHandle(file);
-  const bool deleted = DeleteFileW(path) != FALSE;
-  if (!read || !deleted) {
+  if (!read) {
     tail[0] = L'\0';
     return false;
   }
   tail[got / 2] = L'\0';
   return true;
+}
+
+void discard_start_after_install(const wchar_t* state_folder) {
+  PathBuffer path;
+  if (compose_update_state_path(state_folder, kStartAfterInstallFileName, path)) {
+    DeleteFileW(path);
+  }
 }
 
 bool start_application(const wchar_t* install_directory, const wchar_t* tail) {

@@ -173,6 +173,7 @@ int run_update_install(const UpdaterRequest& request) {
   context.request = &request;
   tail = static_cast<wchar_t*>(calloc(kStartTailCapacity, sizeof(wchar_t)));
   if (tail != nullptr && prepare_install(context)) {
+    discard_start_after_install(context.state_folder);
     log_update(context.log, L"waiting for the application in %ls to close", request.install_directory);
     while (outcome == SetupOutcome::kRefused && take_closed_installation(context, &installing) &&
            !stopped_by_policy(context, &installing)) {
