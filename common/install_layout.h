@@ -17,6 +17,10 @@ constexpr const wchar_t* kLauncherFileName = L"velmarrow.exe";
 constexpr const wchar_t* kJavaRuntimeFileName = L"javaw.exe";
 constexpr const wchar_t* kStartLogFileName = L"velmarrow-start.log";
 constexpr const wchar_t* kUninstallerFileName = L"uninstall.exe";
+// The updater, in installations of a release built to update itself. Setup
+// ends a check it finds running from the folder it replaces: the check
+// resumes at the next start.
+constexpr const wchar_t* kUpdaterFileName = L"velmarrow-update.exe";
 // What the installer writes besides the programs and the image: the list of
 // the files the installation brought (an upgrade keeps every other file) and
 // the application's icon.

@@ -62,9 +62,24 @@ void end_application_now(const SetupRun& run, const wchar_t* folder) {
   }
 }
 
+// An update check of the installation downloads in the background and
+// would keep its folder from being replaced; it resumes at the next start.
+void end_update_check(const SetupRun& run, const wchar_t* folder) {
+  const wchar_t* const names[] = {kUpdaterFileName};
+  if (folder == nullptr || folder[0] == L'\0') {
+    return;
+  }
+  const int ended = sweep_processes(folder, names, 1, SweepAction::kEndAndWait);
+  if (ended > 0) {
+    log_line(run.log, L"Ended the update check running from %ls.", folder);
+  }
+}
+
 }  // namespace
 
 int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* other_folder) {
+  end_update_check(run, folder);
+  end_update_check(run, other_folder);
   for (;;) {
     if (count_application(folder, other_folder) == 0) {
       return kGoOn;

@@ -51,8 +51,9 @@ void report_step(const SetupRun& run, const wchar_t* text);
 // are whole, as bits N-1.
 void find_legacy_set_asides(const wchar_t* folder, uint64_t& present, uint64_t& whole);
 
-// Ends the application's processes that run from folder or other_folder,
-// asking first when the Setup is interactive. Returns kGoOn once none runs
+// Ends an update check running from folder or other_folder, without asking
+// (it resumes at the next start), then the application's processes that run
+// from either, asking first when the Setup is interactive. Returns kGoOn once none runs
 // there; the cancelled exit code when the user says so; with /NOCLOSE, while
 // one runs, the in-use exit code, nothing ended.
 int end_application(const SetupRun& run, const wchar_t* folder, const wchar_t* other_folder);

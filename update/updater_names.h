@@ -3,10 +3,12 @@
 // names by which one run of it keeps others out.
 #pragma once
 
-// The updater in the install directory, beside velmarrow.exe; its copy that
-// waits and installs lives in the state folder under the same name
-// (kUpdaterCopyFileName). The %ls receives the install directory.
-constexpr const wchar_t* kUpdaterFileName = L"velmarrow-update.exe";
+#include "install_layout.h"
+
+// The updater in the install directory, beside velmarrow.exe
+// (kUpdaterFileName); its copy that waits and installs lives in the state
+// folder under the same name (kUpdaterCopyFileName). The %ls receives the
+// install directory.
 constexpr const wchar_t* kUpdaterPathFormat = L"%ls\\velmarrow-update.exe";
 
 // Started without arguments, the updater checks for an update. Its copy is

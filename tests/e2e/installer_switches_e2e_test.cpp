@@ -179,4 +179,30 @@ TEST_F(InstallerSwitches, NoCloseAsksNothingInTheWizard) {
   expect_left_as_it_was(application, registered);
 }
 
+// An update check downloads in the background from the installation's own
+// folder; a Setup the user runs meanwhile ends it rather than stop on a
+// folder it holds, whatever the switches: the check resumes at the next start.
+// Windows refuses to move a folder a running program lies in; Wine moves it,
+// so here the check would merely go on running from the set-aside folder.
+TEST_F(InstallerSwitches, AnUpdateCheckRunningFromTheFolderIsEndedAndTheInstallGoesOn) {
+  ASSERT_EQ(run_setup(1, L"/S"), 0u);
+  put_users_files(install_);
+  const std::wstring check = install_ + L"\\velmarrow-update.exe";
+  ASSERT_TRUE(copy_program(L"standin.exe", check));
+  tell_standin({L"", L"", L"", L"120000", L""});
+  Started running = start(check, L"\"" + check + L"\"");
+  tell_standin({});
+  keep(running);
+  ASSERT_TRUE(process_running(running.pid));
+
+  ASSERT_EQ(run_setup(2, L"/S /NOCLOSE"), 0u) << setup_log();
+  EXPECT_EQ(WaitForSingleObject(running.process, 15000), WAIT_OBJECT_0) << "the check still runs";
+  EXPECT_NE(setup_log().find(L"Ended the update check"), std::wstring::npos) << setup_log();
+  expect_and_take_users_files(install_);
+  // These installers carry no updater: the stand-in is a file they did not
+  // bring, and is kept as the user's.
+  EXPECT_TRUE(DeleteFileW(check.c_str()));
+  expect_installation(install_, 2);
+}
+
 }  // namespace
