@@ -36,15 +36,18 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   ASSERT_NE(application.process, nullptr) << "the application did not start";
   clock.done("old release installed and started");
 
-  EXPECT_TRUE(wait_for_request("/appcast.xml", 30000)) << "the feed was never asked for";
+  // Nothing follows from a check that never came: each step's wait ends
+  // the test when it fails, with what the updater logged.
+  ASSERT_TRUE(wait_for_request("/appcast.xml", 30000)) << "the feed was never asked for; the updater's log:\n"
+                                                       << read_file(update_log_path());
   const std::wstring setup_name = served_setup_name();
-  EXPECT_TRUE(wait_for_request(std::string(setup_name.begin(), setup_name.end()), 60000)) << "the setup was never asked for";
+  ASSERT_TRUE(wait_for_request(std::string(setup_name.begin(), setup_name.end()), 60000))
+      << "the setup was never asked for; the updater's log:\n" << read_file(update_log_path());
   // Downloaded and verified: the updater's copy waits outside the
   // installation for the application to end.
   Started copy = updater_copy(60000);
-  ASSERT_NE(copy.process, nullptr) << "no updater waits to install; its log:\n"
-                                   << testing::PrintToString(update_log());
-  EXPECT_EQ(read_file(update_state_file(kSetupDownloadFileName)), setup);
+  ASSERT_NE(copy.process, nullptr) << "no updater waits to install; its log:\n" << read_file(update_log_path());
+  EXPECT_TRUE(read_file(update_state_file(kSetupDownloadFileName)) == setup) << "not the served setup";
   clock.done("feed read, setup downloaded, updater waiting");
 
   // Nothing is installed while the application runs.
@@ -56,7 +59,7 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   ASSERT_TRUE(end_processes(folder_ + L"\\runtime\\bin\\javaw.exe"));
   clock.done("application ended");
   EXPECT_EQ(wait_for_exit(copy, 120000), 0u) << "the updater's copy did not end; its log:\n"
-                                              << testing::PrintToString(update_log());
+                                              << read_file(update_log_path());
   clock.done("updater ended");
 
   EXPECT_EQ(registered_string(L"DisplayVersion"), kNewVersion);

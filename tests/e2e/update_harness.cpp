@@ -134,17 +134,32 @@ bool wait_for_request(const std::string& text, DWORD timeout_ms) {
       timeout_ms);
 }
 
+bool end_processes(const std::wstring& image) {
+  return wait_until(
+      [&] {
+        Started found = find_process(image, 0);
+        if (found.process == nullptr) return true;
+        TerminateProcess(found.process, 1);
+        WaitForSingleObject(found.process, 2000);
+        CloseHandle(found.process);
+        return false;
+      },
+      10000);
+}
+
 std::wstring launcher_version(const std::wstring& install_directory) {
   const std::wstring record = install_directory + L".record.txt";
   DeleteFileW(record.c_str());
   const std::wstring launcher = install_directory + L"\\velmarrow.exe";
-  tell_standin({record, L"", L"", L"", L""});
+  // Kept alive as an application is, so that the launcher sees it start.
+  tell_standin({record, L"", L"", L"60000", L""});
   Started started = start(launcher, L"\"" + launcher + L"\"");
   tell_standin({});
   if (started.process == nullptr) return L"";
   wait_for_exit(started, 15000);
   wait_until([&] { return !read_record(record)[L"command_line"].empty(); }, 15000);
   const auto lines = read_record(record)[L"command_line"];
+  end_processes(install_directory + L"\\runtime\\bin\\javaw.exe");
   DeleteFileW(record.c_str());
   if (lines.empty()) return L"";
   const std::wstring key = L"-Djpackage.app-version=";
@@ -226,19 +241,6 @@ Started UpdateTest::start_velmarrow(const std::wstring& folder, const std::wstri
   Started application = find_process(folder + L"\\runtime\\bin\\javaw.exe", 10000);
   if (application.process != nullptr) keep(application);
   return application;
-}
-
-bool UpdateTest::end_processes(const std::wstring& image) {
-  return wait_until(
-      [&] {
-        Started found = find_process(image, 0);
-        if (found.process == nullptr) return true;
-        TerminateProcess(found.process, 1);
-        WaitForSingleObject(found.process, 2000);
-        CloseHandle(found.process);
-        return false;
-      },
-      10000);
 }
 
 Started UpdateTest::updater_copy(DWORD timeout_ms) {

@@ -81,9 +81,14 @@ bool wait_for_log(const std::wstring& text, DWORD timeout_ms);
 // The server logged a request whose line holds text; false after timeout_ms.
 bool wait_for_request(const std::string& text, DWORD timeout_ms);
 
+// Ends every process whose program is image; true when none is left
+// within 10 s.
+bool end_processes(const std::wstring& image);
+
 // The version the installation's launcher hands to Java
 // (-Djpackage.app-version=); empty when the stand-in recorded none within
-// 15 s. The start leaves no process behind.
+// 15 s. The application it starts is ended again; the start is one like
+// any other, so the launcher also starts the updater when a check is due.
 std::wstring launcher_version(const std::wstring& install_directory);
 
 class UpdateTest : public InstallerTest {
@@ -109,9 +114,6 @@ class UpdateTest : public InstallerTest {
   // be ended at the end of the test.
   Started start_velmarrow(const std::wstring& folder, const std::wstring& arguments = L"",
                           DWORD sleep_ms = 120000, const std::wstring& record = L"");
-  // Ends every process whose program is image; true when none is left
-  // within 10 s.
-  bool end_processes(const std::wstring& image);
   // The updater's copy that waits to install, once it runs; null after timeout_ms.
   Started updater_copy(DWORD timeout_ms);
   // Whether folder's updater runs now.
