@@ -22,4 +22,8 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ "$(cat "$build/release-parameters" 2>/d
     { cat "$build/configure.log" >&2; exit 1; }
   printf '%s\n' "$wanted" >"$build/release-parameters"
 fi
+# One job: the parent's make runs this as one of its jobs and cannot lend it
+# its job server, so that the two release builds side by side stay within
+# the parent's -j 2 (and make warns about no job server).
+unset MAKEFLAGS MFLAGS MAKELEVEL
 exec cmake --build "$build" --target "$@"
