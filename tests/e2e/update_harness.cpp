@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "signing_fixture.h"
 #include "update_state_names.h"
 #include "updater_names.h"
 
@@ -89,6 +90,19 @@ bool serve_feed(const std::wstring& variant) {
 bool serve_setup(const std::wstring& variant) {
   const std::wstring path = update_e2e_directory() + L"\\feeds\\" + variant + L".exe";
   return path_exists(path) && serve_file(served_setup_name(), read_file(path));
+}
+
+std::string feed_document(const std::wstring& variant) {
+  const std::string feed = feed_variant(variant);
+  const size_t block = feed.rfind("<!-- sparkle-signatures:");
+  return block == std::string::npos ? feed : feed.substr(0, block);
+}
+
+bool serve_signed_feed(const std::string& document) { return serve_file(L"appcast.xml", signed_feed(document)); }
+
+std::string setup_signature(const std::string& setup) {
+  const Ed25519Signature signature = sign_for_test(kTestSeed, kTestPublicKey, setup);
+  return base64_of(signature.bytes, sizeof signature.bytes);
 }
 
 void set_fault(const std::wstring& name, const std::string& fault) {
@@ -182,9 +196,10 @@ void UpdateTest::SetUp() {
 
 void UpdateTest::TearDown() {
   if (in_test_prefix_) {
+    // The updater first, which may start the application again after an install.
+    remove_update_footprint();
     end_processes(folder_ + L"\\velmarrow.exe");
     end_processes(folder_ + L"\\runtime\\bin\\javaw.exe");
-    remove_update_footprint();
   }
   InstallerTest::TearDown();
 }

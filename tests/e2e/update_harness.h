@@ -52,6 +52,13 @@ bool serve_feed(const std::wstring& variant);
 bool serve_setup(const std::wstring& variant);
 // Any bytes under a name; false when they cannot be written.
 bool serve_file(const std::wstring& name, const std::string& bytes);
+// A feed made at test time: the signed bytes of a variant (all of it when
+// it has no signature block), to change as a test needs, then served
+// signed with the test key exactly as write-appcast.py signs (the block
+// appended, LF line ends); and a setup's signature for its enclosure.
+std::string feed_document(const std::wstring& variant);
+bool serve_signed_feed(const std::string& document);
+std::string setup_signature(const std::string& setup);
 // The served setup's name, and the feed's and setup's addresses.
 std::wstring served_setup_name();
 std::wstring served_url(const std::wstring& name);
