@@ -48,12 +48,17 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   Started copy = updater_copy(60000);
   ASSERT_NE(copy.process, nullptr) << "no updater waits to install; its log:\n" << read_file(update_log_path());
   EXPECT_TRUE(read_file(update_state_file(kSetupDownloadFileName)) == setup) << "not the served setup";
+  // The installation's own updater has handed over, so Setup can replace it.
+  EXPECT_TRUE(wait_until([&] { return !updater_running(folder_); }, 10000))
+      << "the installation's updater still runs beside its copy";
   clock.done("feed read, setup downloaded, updater waiting");
 
   // Nothing is installed while the application runs.
   Sleep(3000);
   EXPECT_EQ(registered_string(L"DisplayVersion"), kInstalledVersion);
-  EXPECT_EQ(read_file(folder_ + L"\\velmarrow.exe"), read_file(release_programs(kInstalledVersion) + L"\\velmarrow.exe"));
+  EXPECT_TRUE(read_file(folder_ + L"\\velmarrow.exe") ==
+              read_file(release_programs(kInstalledVersion) + L"\\velmarrow.exe"))
+      << "the launcher was replaced while the application runs";
   EXPECT_TRUE(process_running(copy.pid)) << "the updater stopped waiting while the application runs";
 
   ASSERT_TRUE(end_processes(folder_ + L"\\runtime\\bin\\javaw.exe"));
@@ -65,7 +70,7 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   EXPECT_EQ(registered_string(L"DisplayVersion"), kNewVersion);
   EXPECT_EQ(registered_string(L"InstallLocation"), folder_);
   for (const wchar_t* program : {L"velmarrow.exe", L"uninstall.exe", kUpdaterFileName}) {
-    EXPECT_EQ(read_file(folder_ + L"\\" + program), read_file(release_programs(kNewVersion) + L"\\" + program))
+    EXPECT_TRUE(read_file(folder_ + L"\\" + program) == read_file(release_programs(kNewVersion) + L"\\" + program))
         << "not the new release's " << std::string(program, program + wcslen(program));
   }
   EXPECT_FALSE(path_exists(update_state_file(kSetupDownloadFileName))) << "the installed setup was kept";
