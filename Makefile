@@ -216,6 +216,8 @@ endif
 endif
 # The feed tests make key pairs and feeds around stand-in setups.
 test: EXTRA_PACKAGES += python3-cryptography
+# The g++ build writes the feeds of the updater's end-to-end tests.
+build: EXTRA_PACKAGES += python3-cryptography
 appcast:
 	@sh tools/ensure-packages.sh --only $(UPDATE_TOOL_PACKAGES)
 	@$(PYTHON) tools/updates/write-appcast.py --setup $(call quote,$(APPCAST_SETUP)) --version $(call quote,$(SETUP_VERSION)) \

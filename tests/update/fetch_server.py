@@ -4,9 +4,26 @@ answers are chosen by the path, and beside it a forwarding proxy. Each logs
 every request it gets, one line each, so that a test can tell what was asked
 and what was never asked.
 
-usage: fetch_server.py DIR LIFETIME_SECONDS
+usage: fetch_server.py DIR LIFETIME_SECONDS [PORT]
 Writes "<server port> <proxy port>" to DIR/ports once both listen; logs to
 DIR/origin.log and DIR/proxy.log; ends on SIGTERM or after LIFETIME_SECONDS.
+
+With PORT, a third server listens on 127.0.0.1:PORT, the fixed address a
+test build of the updater was compiled with, and serves the files a test
+writes into DIR/served/ by name (/appcast.xml, /velmarrow-2.0.0-setup.exe):
+an ETag from the bytes, so that a changed file gets another, and Range
+"bytes=N-" honoured when If-Range is absent or matches. It logs each request
+to DIR/served.log as "<path> range=<Range> if-range=<If-Range> fault=<fault>",
+before it answers. A file DIR/faults/NAME, when present, changes the answers
+for /NAME; its first line is one of
+  cut                  the whole length announced, half sent, connection closed
+  status CODE          that status, a short body
+  hang                 the request read, no answer until the fault file is gone
+  redirect CODE URL    that redirect to URL
+  trickle              the head at once, then a byte every 0.2 s
+  norange              the whole file with 200, whatever the Range
+followed by " once" to have the server delete the fault file as it applies
+it, so that only the next answer has the fault.
 
 Paths (NAME keeps each test's requests apart in the log):
   /file/SIZE/NAME       SIZE bytes, an ETag, Range "bytes=N-" honoured (If-Range must match)
@@ -22,6 +39,7 @@ Paths (NAME keeps each test's requests apart in the log):
   /loop/NAME/N          a 302 to /loop/NAME/N+1, endlessly
   /refused/NAME         what a refused redirect points at: a request here is a fault
 """
+import hashlib
 import http.client
 import http.server
 import os
@@ -140,6 +158,64 @@ class Origin(http.server.BaseHTTPRequestHandler):
             self.head(200, 0)
 
 
+def served_fault(name):
+    """The fault DIR/faults/NAME asks for, as its words; deleted here when it
+    says once, so that exactly one answer has it. None without one."""
+    path = os.path.join(DIR, "faults", name)
+    with LOCK:
+        try:
+            with open(path, encoding="utf-8") as f:
+                words = f.readline().split()
+        except OSError:
+            return None
+        if words and words[-1] == "once":
+            words = words[:-1]
+            os.remove(path)
+    return words or None
+
+
+class Folder(Origin):
+    """Serves DIR/served/ by name, with the faults DIR/faults/ asks for."""
+
+    def do_GET(self):
+        name = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path).lstrip("/")
+        fault = served_fault(name) if name and "/" not in name and name not in (".", "..") else None
+        log("served.log", "%s range=%s if-range=%s fault=%s" % (self.path, self.headers.get("Range"),
+                                                               self.headers.get("If-Range"),
+                                                               " ".join(fault) if fault else None))
+        if fault and fault[0] == "status":
+            body = b"status\n"
+            self.head(int(fault[1]), len(body))
+            self.wfile.write(body)
+            return
+        if fault and fault[0] == "redirect":
+            self.head(int(fault[1]), 0, [("Location", fault[2])])
+            return
+        if fault and fault[0] == "hang":
+            while not STOP.wait(0.1) and os.path.exists(os.path.join(DIR, "faults", name)):
+                pass
+            self.close_connection = True
+            return
+        try:
+            with open(os.path.join(DIR, "served", name), "rb") as f:
+                body = f.read()
+        except OSError:
+            self.head(404, 0)
+            return
+        tag = '"%s"' % hashlib.sha256(body).hexdigest()[:16]
+        if fault and fault[0] == "cut":
+            self.send_half(body, tag)
+        elif fault and fault[0] == "trickle":
+            self.head(200, len(body), [("ETag", tag)])
+            for byte in body:
+                if STOP.wait(0.2):
+                    break
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+        else:
+            self.send_file(body, tag, honour_range=not (fault and fault[0] == "norange"))
+
+
 HOP_BY_HOP = {"connection", "keep-alive", "proxy-connection", "proxy-authorization", "transfer-encoding", "te",
               "upgrade"}
 
@@ -187,7 +263,12 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 def main():
     origin = Server(("127.0.0.1", 0), Origin)
     proxy = Server(("127.0.0.1", 0), Proxy)
-    for server in (origin, proxy):
+    servers = [origin, proxy]
+    if len(sys.argv) > 3:
+        os.makedirs(os.path.join(DIR, "served"), exist_ok=True)
+        os.makedirs(os.path.join(DIR, "faults"), exist_ok=True)
+        servers.append(Server(("127.0.0.1", int(sys.argv[3])), Folder))
+    for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     ports = os.path.join(DIR, "ports")
     with open(ports + ".part", "w") as f:

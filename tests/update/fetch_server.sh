@@ -1,16 +1,19 @@
 #!/bin/sh
 # Starts the updater's test server in the background, bounded in time, and
 # stops it again: the start and cleanup of the update_fetch_tests' fixture.
-# usage: fetch_server.sh start|stop DIR
+# With PORT it also serves DIR/served/ on that fixed loopback port (the
+# updater's end-to-end tests); a port another program holds stops the start.
+# usage: fetch_server.sh start|stop DIR [PORT]
 set -u
 dir=$2
+port=${3:-}
 case $1 in
   start)
     rm -rf "$dir"
     mkdir -p "$dir/downloads"
     # Its output goes to a file, never to CTest's pipes, which would keep this
     # test running for as long as the server.
-    python3 "$(dirname "$0")/fetch_server.py" "$dir" 900 </dev/null >"$dir/server.out" 2>&1 &
+    python3 "$(dirname "$0")/fetch_server.py" "$dir" 900 $port </dev/null >"$dir/server.out" 2>&1 &
     echo $! >"$dir/pid"
     tries=0
     while [ ! -s "$dir/ports" ]; do
