@@ -18,13 +18,10 @@ constexpr size_t kUpdaterCommandLineCapacity = kPathCapacity + 2;
 // True when a check is due now for this user; false without a state folder.
 bool check_is_due_now() {
   PathBuffer state_folder;
-  FILETIME now;
   if (!update_state_folder(state_folder)) {
     return false;
   }
-  GetSystemTimeAsFileTime(&now);
-  return update_check_due(state_folder,
-                          (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return update_check_due(state_folder, current_time_ticks());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "command_tail.h"
+#include "silent_switch.h"
 #include "footprint.h"
 #include "install_check.h"
 #include "install_layout.h"

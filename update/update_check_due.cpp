@@ -6,6 +6,12 @@
 #include "update_state_folder.h"
 #include "update_state_names.h"
 
+unsigned long long current_time_ticks() {
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
 StateTime read_state_file_time(const wchar_t* folder, const wchar_t* name) {
   StateTime result = {};
   PathBuffer path;

@@ -6,6 +6,10 @@
 
 #include "check_schedule.h"
 
+// Now, as the state folder's times are kept: a FILETIME as a number, UTC.
+// Cannot fail.
+unsigned long long current_time_ticks();
+
 // The last-write time of folder\name. Absent when the path does not fit or
 // the attributes cannot be read (no such file, no folder, no access).
 StateTime read_state_file_time(const wchar_t* folder, const wchar_t* name);

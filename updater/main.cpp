@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "background_mode.h"
+#include "command_tail.h"
 #include "install_layout.h"
 #include "update_check.h"
 #include "update_install.h"
@@ -17,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*tail
   // folder is searched for them, never the folder this program lies in.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   enter_background_mode();
-  read_updater_request(updater_command_tail(GetCommandLineW()), request);
+  read_updater_request(command_tail(GetCommandLineW()), request);
   if (request.mode == UpdaterMode::kInstall) {
     return run_update_install(request);
   }

@@ -9,6 +9,15 @@
 #include "update_state_folder.h"
 #include "update_state_names.h"
 
+namespace {
+
+// What CreateProcessW takes, terminator excluded.
+constexpr int kLongestCommandLine = 32767;
+// The quoted launcher, a blank and the tail, and a terminator.
+constexpr size_t kStartCommandCapacity = kPathCapacity + 3 + kStartTailCapacity + 1;
+
+}  // namespace
+
 bool take_start_after_install(const wchar_t* state_folder, wchar_t* tail, size_t capacity) {
   PathBuffer path;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -55,18 +64,17 @@ bool start_application(const wchar_t* install_directory, const wchar_t* tail) {
   if (!compose_install_path(launcher, kLauncherPathFormat, install_directory)) {
     return false;
   }
-  command = static_cast<wchar_t*>(calloc(kStartTailCapacity + kPathCapacity + 4, sizeof(wchar_t)));
+  command = static_cast<wchar_t*>(calloc(kStartCommandCapacity, sizeof(wchar_t)));
   if (command == nullptr) {
     return false;
   }
-  const int written = _snwprintf(command, kStartTailCapacity + kPathCapacity + 3, *tail != L'\0' ? L"\"%ls\" %ls" : L"\"%ls\"%ls",
-                                 launcher, tail);
+  const int written = _snwprintf(command, kStartCommandCapacity - 1, L"\"%ls\" %ls", launcher, tail);
   startup.cb = sizeof(startup);
   // The updater runs at background priority, which a child would inherit:
   // the application gets the priority any start gives it.
-  const bool started = written > 0 && written <= 32767 &&
-                       CreateProcessW(launcher, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, install_directory,
-                                      &startup, &process);
+  const bool started = written > 0 && written <= kLongestCommandLine &&
+                       CreateProcessW(launcher, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                                      install_directory, &startup, &process);
   free(command);
   if (!started) {
     return false;

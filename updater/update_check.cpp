@@ -39,12 +39,6 @@ struct CheckContext {
   ReleaseVersion installed;
 };
 
-unsigned long long now_ticks() {
-  FILETIME now = {};
-  GetSystemTimeAsFileTime(&now);
-  return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
 void log_fetch_failure(HANDLE log, const wchar_t* what, FetchOutcome outcome, const FetchDetail& detail) {
   log_update(log, L"%ls: %ls (status %lu, error %lu)", what, fetch_outcome_name(outcome), detail.http_status,
              detail.system_error);
@@ -110,7 +104,7 @@ FetchOutcome download_until_stalled(const ReleaseChoice& choice, const wchar_t* 
 
 void record_completed_check(const CheckContext& context) {
   unsigned long error = 0;
-  if (!mark_update_check_completed(context.state_folder, now_ticks(), &error)) {
+  if (!mark_update_check_completed(context.state_folder, current_time_ticks(), &error)) {
     log_update(context.log, L"the check's time could not be recorded (error %lu)", error);
   }
 }
@@ -120,7 +114,8 @@ void record_completed_check(const CheckContext& context) {
 void bring_release(const CheckContext& context, const ReleaseChoice& choice) {
   FetchDetail detail = {};
   unsigned long error = 0;
-  if (!install_retry_is_due(read_state_file_time(context.state_folder, kFailedInstallFileName), now_ticks())) {
+  const StateTime failed = read_state_file_time(context.state_folder, kFailedInstallFileName);
+  if (!install_retry_is_due(failed, current_time_ticks())) {
     log_update(context.log, L"check completed: %ls offered; an install failed less than a day ago",
                choice.version_text);
     record_completed_check(context);

@@ -10,6 +10,7 @@
 #include "setup_outcome.h"
 #include "setup_run.h"
 #include "start_after_install.h"
+#include "update_check_due.h"
 #include "update_policy.h"
 #include "state_file_touch.h"
 #include "update_state_folder.h"
@@ -34,12 +35,6 @@ struct InstallContext {
   PathBuffer setup_log;
   Ed25519PublicKey key;
 };
-
-unsigned long long now_ticks() {
-  FILETIME now = {};
-  GetSystemTimeAsFileTime(&now);
-  return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 
 bool prepare_install(InstallContext& context) {
   if (!vendor_public_key(context.key) || !update_state_folder(context.state_folder) ||
@@ -137,7 +132,8 @@ void record_outcome(const InstallContext& context, SetupOutcome outcome) {
     if (compose_update_state_path(context.state_folder, kFailedInstallFileName, failed)) {
       DeleteFileW(failed);
     }
-  } else if (outcome == SetupOutcome::kFailed && !mark_install_failed(context.state_folder, now_ticks(), &error)) {
+  } else if (outcome == SetupOutcome::kFailed &&
+             !mark_install_failed(context.state_folder, current_time_ticks(), &error)) {
     log_update(context.log, L"the failed install could not be recorded (error %lu)", error);
   }
 }

@@ -148,21 +148,3 @@ bool compose_setup_command(wchar_t* out, const wchar_t* setup_path, const wchar_
   }
   return true;
 }
-
-const wchar_t* updater_command_tail(const wchar_t* command_line) {
-  const wchar_t* text = command_line != nullptr ? command_line : L"";
-  if (*text == L'"') {
-    ++text;
-    while (*text != L'\0' && *text != L'"') {
-      ++text;
-    }
-    if (*text == L'"') {
-      ++text;
-    }
-  } else {
-    while (*text != L'\0' && *text != L' ' && *text != L'\t') {
-      ++text;
-    }
-  }
-  return skip_blanks(text);
-}

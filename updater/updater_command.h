@@ -55,7 +55,3 @@ bool compose_install_command(wchar_t* out, const wchar_t* copy_path, unsigned lo
 bool compose_setup_command(wchar_t* out, const wchar_t* setup_path, const wchar_t* log_path,
                            const wchar_t* install_directory);
 
-// The text after the program's name in a command line, as Windows reads the
-// name (quoted, or up to the first blank), the blanks after it skipped.
-// Calls nothing of the platform.
-const wchar_t* updater_command_tail(const wchar_t* command_line);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "command_tail.h"
+#include "silent_switch.h"
 #include "file_identity.h"
 #include "footprint.h"
 #include "install_check.h"

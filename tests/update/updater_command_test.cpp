@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "command_tail.h"
 #include "setup_outcome.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(UpdaterRequest, TheInstallCommandReadsBackAsWritten) {
   ASSERT_TRUE(compose_install_command(command, L"C:\\Users\\a b\\AppData\\Local\\Library by Velmarrow Updates\\velmarrow-update.exe",
                                       4294967296ULL, counting_signature(), folder));
   UpdaterRequest request = {};
-  read_updater_request(updater_command_tail(command), request);
+  read_updater_request(command_tail(command), request);
   EXPECT_EQ(request.mode, UpdaterMode::kInstall);
   EXPECT_EQ(request.length, 4294967296ULL);
   EXPECT_STREQ(request.install_directory, folder);
@@ -80,7 +81,7 @@ TEST(UpdaterRequest, TheInstallCommandReadsBackAsWritten) {
   // The longest paths there are still fit, and read back.
   const std::wstring long_path = L"C:\\" + std::wstring(kPathCapacity - 4, L'p');
   ASSERT_TRUE(compose_install_command(command, long_path.c_str(), 1, counting_signature(), long_path.c_str()));
-  read_updater_request(updater_command_tail(command), request);
+  read_updater_request(command_tail(command), request);
   EXPECT_EQ(request.mode, UpdaterMode::kInstall);
   EXPECT_EQ(std::wstring(request.install_directory), long_path);
 }
@@ -92,14 +93,6 @@ TEST(UpdaterRequest, SetupRunsSilentlyOverTheInstalledFolderWithTheUpdatersOwnSw
   const std::wstring long_path(kPathCapacity - 1, L'p');
   EXPECT_FALSE(compose_setup_command(command, long_path.c_str(), long_path.c_str(), long_path.c_str()));
   EXPECT_STREQ(command, L"");
-}
-
-TEST(UpdaterRequest, TheTailFollowsTheProgramsNameAsWindowsReadsIt) {
-  EXPECT_STREQ(updater_command_tail(L"\"C:\\a b\\u.exe\"  /install x"), L"/install x");
-  EXPECT_STREQ(updater_command_tail(L"C:\\ab\\u.exe /install x"), L"/install x");
-  EXPECT_STREQ(updater_command_tail(L"u.exe"), L"");
-  EXPECT_STREQ(updater_command_tail(L"\"u.exe"), L"");
-  EXPECT_STREQ(updater_command_tail(nullptr), L"");
 }
 
 TEST(SetupOutcome, OnlyARefusalBeforeAnyChangeWaitsForTheNextRun) {

@@ -17,11 +17,3 @@ const wchar_t* command_tail(const wchar_t* command_line) {
   }
   return cursor;
 }
-
-bool is_silent_command_tail(const wchar_t* tail) {
-  if (tail == nullptr) {
-    return false;
-  }
-  // "/S" also catches "/SILENT" and "/Silent".
-  return wcsstr(tail, L"/S") != nullptr || wcsstr(tail, L"/silent") != nullptr;
-}

@@ -1,4 +1,5 @@
-// The uninstaller's command tail and the mode it selects.
+// The arguments a program was started with, as one text: what follows its
+// own name on its command line.
 #pragma once
 
 #include <wchar.h>
@@ -9,7 +10,3 @@
 // quotes); characters of codes 1 to 32 after it are skipped. A null command
 // line gives an empty tail. Calls nothing of the platform.
 const wchar_t* command_tail(const wchar_t* command_line);
-
-// True when the tail contains "/S" or "/silent" anywhere, in exactly that
-// letter case; false for a null tail. Calls nothing of the platform.
-bool is_silent_command_tail(const wchar_t* tail);
