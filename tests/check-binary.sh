@@ -1,9 +1,11 @@
 #!/bin/sh
 # Checks a shipped program: 64-bit Windows GUI, no resources, imports from
 # Windows system DLLs only (so it starts on a machine with no runtime
-# installed), ASLR with high-entropy addresses and DEP, and at most 48 KiB.
-# With IMPORTS given, the program must import from exactly those DLLs.
-# usage: check-binary.sh OBJDUMP PROGRAM.exe [IMPORTS...]
+# installed), ASLR with high-entropy addresses and DEP, and at most 48 KiB
+# (MAX_BYTES in the environment for another limit: the updater carries its
+# signature checks). With IMPORTS given, the program must import from exactly
+# those DLLs.
+# usage: [MAX_BYTES=N] check-binary.sh OBJDUMP PROGRAM.exe [IMPORTS...]
 objdump=$1
 program=$2
 shift 2
@@ -22,7 +24,7 @@ fi
 signed=""
 echo "$headers" | grep -Eq '^Entry 4 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Security Directory' && signed=", signed"
 
-system_dlls='^(kernel32|user32|shell32|advapi32|msvcrt|ntdll)\.dll$'
+system_dlls='^(kernel32|user32|shell32|advapi32|msvcrt|ntdll|crypt32|ole32|shlwapi|wininet)\.dll$'
 for dll in $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
   if ! echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls"; then
     echo "imports a non-system DLL: $dll"; fail=1
@@ -44,6 +46,7 @@ echo "$headers" | grep -Eq 'Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocatio
   { echo "has no relocations: $program"; fail=1; }
 
 size=$(wc -c < "$program")
-[ "$size" -le 49152 ] || { echo "larger than 48 KiB: $program"; fail=1; }
+max_bytes=${MAX_BYTES:-49152}
+[ "$size" -le "$max_bytes" ] || { echo "larger than $max_bytes bytes: $program"; fail=1; }
 echo "$(basename "$program"): $size bytes$signed, imports: $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
 exit $fail
