@@ -128,10 +128,10 @@ $(error pass the application image: make installer APP_IMAGE=<folder holding run
 endif
 endif
 installer: deps
-	@programs=$$($(VERSION_CHECK) sh packaging/release-programs.sh $(call quote,$(VERSION)) dist) || exit 1; \
+	@programs=$$($(VERSION_CHECK) $(UPDATE_CHECK) sh packaging/release-programs.sh $(call quote,$(VERSION)) dist $(if $(UPDATE_GIVEN),given,none)) || exit 1; \
 	  case $$programs in \
 	    missing) $(MAKE) --no-print-directory dist ;; \
-	    other-version) echo "dist/velmarrow.exe was built with version $$(sh packaging/launcher-version.sh dist/velmarrow.exe): building the programs with $(VERSION)" && \
+	    other-version) echo "dist/velmarrow.exe was built with version $$(sh packaging/launcher-version.sh dist/velmarrow.exe)$(if $(UPDATE_GIVEN), or without update parameters): building the programs with $(or $(VERSION),its version)$(if $(UPDATE_GIVEN), and the update parameters given)" && \
 	      $(MAKE) --no-print-directory release-programs ;; \
 	  esac
 	@cmake --preset $(PRESET) -B $(BUILD_DIR) >/dev/null && cmake --build $(BUILD_DIR) --target velmarrow_setup >/dev/null
