@@ -13,7 +13,11 @@
 #   publisher, and the launcher it installed starts Java with
 #   -Djpackage.app-version=2.3.4 (the image's runtime must be the tests'
 #   stand-in, which records its command line: build/lifecycle/image-2);
-#   the installation's uninstaller then removes it.
+#   the installation's uninstaller then removes it;
+# - the next release, 2.3.5, made with update parameters and a key from make
+#   update-key: make installer builds the programs with them, dist/ holds
+#   the updater (in SHA256SUMS) and a setup that installs it, and make
+#   appcast signs dist/appcast.xml for that setup.
 # Afterwards dist/ is put back exactly as it was. The build tree is left as
 # it was but for build/release-programs/ (the 2.3.4 programs, kept for the
 # next run) and build/one-command-release/ (this check's files and Wine
@@ -136,5 +140,43 @@ else
 fi
 WINEPREFIX=$prefix wineserver -k 2>/dev/null
 
+# The next release, which updates itself: one make installer with the update
+# parameters builds the programs with them, the setup carries the updater,
+# and make appcast signs the feed for it with the key make update-key wrote.
+update_version=2.3.5
+update_url=https://updates.example.invalid/appcast.xml
+rm -f "$work/update.key"
+release_make update-key KEY_FILE="$work/update.key" >"$work/update-key.out" 2>&1 ||
+  { echo "FAILED: make update-key: $(cat "$work/update-key.out")"; exit 1; }
+update_key=$(sed -n 's/.*UPDATE_KEY=\([A-Za-z0-9+\/=]*\).*/\1/p' "$work/update-key.out" | head -n 1)
+release_make installer APP_IMAGE="$image" VERSION=$update_version UPDATE_URL=$update_url UPDATE_KEY="$update_key" \
+  >"$work/update-release.out" 2>&1 || { echo "FAILED: make installer with updates: $(cat "$work/update-release.out")"; exit 1; }
+if [ -f dist/velmarrow-update.exe ] && [ -f "dist/velmarrow-$update_version-setup.exe" ] &&
+  grep -q ' velmarrow-update.exe$' dist/SHA256SUMS; then
+  passed "dist/ holds the updater, listed in SHA256SUMS, and velmarrow-$update_version-setup.exe"
+else
+  failed "make installer with updates left dist/ with: $(ls dist | tr '\n' ' ')"
+fi
+release_make appcast VERSION=$update_version SIGNING_KEY="$work/update.key" UPDATE_URL=$update_url \
+  DOWNLOAD_URL=https://updates.example.invalid/velmarrow-$update_version-setup.exe >"$work/appcast.out" 2>&1 &&
+  grep -q "sparkle:version>$update_version<" dist/appcast.xml &&
+  grep -q "length=\"$(wc -c <"dist/velmarrow-$update_version-setup.exe" | tr -d ' ')\"" dist/appcast.xml &&
+  passed "make appcast signed dist/appcast.xml for velmarrow-$update_version-setup.exe" ||
+  failed "make appcast: $(cat "$work/appcast.out")"
+cp "dist/velmarrow-$update_version-setup.exe" "$work/update-setup.exe" || exit 1
+install=$work/updating/Velmarrow
+run "$work/update-setup.exe" /S "/D=$(windows_path "$work/updating")"
+status=$?
+if [ $status = 0 ] && cmp -s dist/velmarrow-update.exe "$install/velmarrow-update.exe" &&
+  iconv -f UTF-16LE -t UTF-8 "$install/velmarrow-files.txt" 2>/dev/null | tr -d '\r' | grep -q 'velmarrow-update.exe$'; then
+  passed "its setup installs the updater beside the launcher and lists it"
+else
+  failed "its setup exited $status; the installation holds: $(ls "$install" 2>/dev/null | tr '\n' ' ')"
+fi
+run "$install/uninstall.exe" /S
+WINEPREFIX=$prefix wineserver -w
+[ ! -e "$install" ] && passed "its uninstaller removed it" || failed "its uninstaller left $install"
+WINEPREFIX=$prefix wineserver -k 2>/dev/null
+
 [ $failures = 0 ] || { echo "$failures failed"; exit 1; }
-echo "one-command release of $version: every check passed; dist/ is back as it was"
+echo "one-command releases of $version and $update_version (with updates): every check passed; dist/ is back as it was"
