@@ -50,13 +50,19 @@ TEST(ArgumentPresence, AwkwardCommandLines) {
 // The characters that steer the parser's program-name rule, and a few others.
 const wchar_t kAlphabet[] = {L'"', L'"', L' ', L' ', L'\t', L'\\', L'a', L'x', L'\n', L'\v', L'\u00e9'};
 
-TEST(ArgumentPresence, AgreesWithTheShellParser) {
-  std::mt19937 random(20261210);
+// Up to 12 characters of the alphabet, as random picks them.
+std::wstring random_command_line(std::mt19937& random) {
   std::uniform_int_distribution<int> length(0, 12);
   std::uniform_int_distribution<size_t> pick(0, std::size(kAlphabet) - 1);
+  std::wstring command_line;
+  for (int i = length(random); i > 0; --i) command_line += kAlphabet[pick(random)];
+  return command_line;
+}
+
+TEST(ArgumentPresence, AgreesWithTheShellParser) {
+  std::mt19937 random(20261210);
   for (int round = 0; round < 5000; ++round) {
-    std::wstring command_line;
-    for (int i = length(random); i > 0; --i) command_line += kAlphabet[pick(random)];
+    const std::wstring command_line = random_command_line(random);
     int count = 0;
     wchar_t** parsed = CommandLineToArgvW(command_line.c_str(), &count);
     ASSERT_NE(parsed, nullptr);
@@ -73,11 +79,8 @@ TEST(ArgumentPresence, TailAfterTheProgramNameKeepsTheArguments) {
   const wchar_t* const launcher_paths[] = {L"\"C:\\Users\\Zoë\\Velmarrow\\velmarrow.exe\"",
                                            L"\"C:\\Users\\Zoë\\Velmarrow\\velmarrow.exe\" "};
   std::mt19937 random(20260307);
-  std::uniform_int_distribution<int> length(0, 12);
-  std::uniform_int_distribution<size_t> pick(0, std::size(kAlphabet) - 1);
   for (int round = 0; round < 5000; ++round) {
-    std::wstring command_line;
-    for (int i = length(random); i > 0; --i) command_line += kAlphabet[pick(random)];
+    const std::wstring command_line = random_command_line(random);
     int count = 0;
     wchar_t** parsed = CommandLineToArgvW(command_line.c_str(), &count);
     ASSERT_NE(parsed, nullptr);
