@@ -46,6 +46,8 @@ median_range() {
 median() { median_range "$1" | cut -d' ' -f1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 wine() { sh "$wine_run" "$prefix" "$@"; }
+# 38956374 -> 38,956,374
+grouped() { printf '%s' "$1" | sed ':a;s/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/;ta'; }
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
@@ -200,7 +202,7 @@ build_setups() {
     "$root/packaging/velmarrow.nsi"; } | sha256sum | cut -c1-16)
   old_setup="$work/setup-$installed/velmarrow-$installed-setup.exe"
   new_setup="$work/setup-$newer/velmarrow-$newer-setup.exe"
-  setups_note=" (built in an earlier run from the same image and programs)"
+  setups_note=", built in an earlier run from the same image and programs"
   if [ "$(cat "$work/setups.key" 2>/dev/null)" != "$key" ] || [ ! -f "$old_setup" ] || [ ! -f "$new_setup" ]; then
     echo "update bench: building the two releases' setups (about two minutes)"
     rm -f "$work/setups.key"
@@ -214,7 +216,7 @@ build_setups() {
     done
     wait || true
     [ -f "$old_setup" ] && [ -f "$new_setup" ] || fail "could not build the setups; see $work/setup-*.log"
-    setups_note=" (both built at once in $(seconds_since "$started") s)"
+    setups_note=", both built at once in $(seconds_since "$started") s"
     echo "$key" >"$work/setups.key"
   fi
   setup_bytes=$(wc -c <"$new_setup")
@@ -270,7 +272,7 @@ time_update() {
   [ -f "$work/downloaded" ] || fail "the download was not seen whole"
   checked=$(log_ms 'check started') downloading=$(log_ms 'download: ') downloaded=$(cat "$work/downloaded")
   verified=$(log_ms 'download verified') install_started=$(log_ms 'install started') ended=$(log_ms 'install ended')
-  ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b - a) / 1000 }'; }
+  ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b - a) / 1000 }'; }
   feed_list="$feed_list $(ms "$checked" "$downloading")"
   download_list="$download_list $(ms "$downloading" "$downloaded")"
   verify_list="$verify_list $(ms "$downloaded" "$verified")"
@@ -315,14 +317,14 @@ time_whole_updates() {
 
 print_updates() {
   echo
-  echo "A whole update, $installed to $newer, both setups around the installer bench's image ($setup_bytes bytes$setups_note):"
+  echo "A whole update, $installed to $newer, both setups around the installer bench's image ($(grouped "$setup_bytes") bytes$setups_note):"
   echo
   echo "| s, median (range) of $rounds runs | measured | held against | ratio |"
   echo "|---|---:|---|---:|"
   echo "| feed fetched, verified, release chosen | $(median_range "$feed_list") | | |"
   echo "| setup downloaded from the loopback server | $(median_range "$download_list") | curl, the same file from the same server: $(median_range "$curl_list") | $(ratio "$(median "$download_list")" "$(median "$curl_list")") |"
   echo "| download verified, installing copy started | $(median_range "$verify_list") | | |"
-  echo "| the copy: application closed?, setup verified again, Setup started | $(median_range "$handover_list") | | |"
+  echo "| the installing copy: no application running, setup verified again, Setup started | $(median_range "$handover_list") | | |"
   echo "| Setup /S over the installation, as the updater runs it | $(median_range "$setup_list") | the same setup run alone over it: $(median_range "$alone_list") | $(ratio "$(median "$setup_list")" "$(median "$alone_list")") |"
   echo "| the whole update, check started to install ended | $(median_range "$whole_list") | the setup run alone | $(ratio "$(median "$whole_list")" "$(median "$alone_list")") |"
   echo

@@ -7,8 +7,10 @@
 //     last-check) and once with one due (no last-check, the real updater
 //     beside it, which the launcher starts after its 4 s watch). The runtime
 //     outlives the watch, so that each launcher takes the whole path of a
-//     good start, and the time from its start to its exit, less the watch,
-//     shows what it does after the watch.
+//     good start; the time from the runtime's first instruction to the
+//     launcher's exit, less the watch, sets what the three launchers do
+//     after the watch against one another (the watch itself starts a little
+//     before that first instruction, alike for all three).
 //
 //   check UPDATER RUNS
 //     The updater started as the launcher starts it, for a check the caller
@@ -37,7 +39,9 @@ namespace {
 
 using namespace e2e;
 
-constexpr int kStartRuns = 11;
+// A multiple of the four starters, so that each is timed as often in each
+// place of a round.
+constexpr int kStartRuns = 16;
 constexpr int kWarmUpRuns = 2;
 constexpr DWORD kTimeoutMs = 20000;
 // Longer than the launcher's 4 s watch by enough that a late timer in the
@@ -201,6 +205,7 @@ struct Pending {
   HANDLE process = nullptr;
   DWORD pid = 0;
   LONGLONG started_at = 0;
+  LONGLONG first_instruction = 0;
   int starter = 0;
 };
 
@@ -220,13 +225,12 @@ bool time_one_start(const Layout& layout, int starter, std::vector<Pending>& pen
   started.starter = starter;
   started.process = start_program(layout.program[starter], 0, &started.started_at, &started.pid);
   if (started.process == nullptr) return false;
-  LONGLONG first_instruction = 0;
-  if (!wait_for_stamp(stamp, &first_instruction)) {
+  if (!wait_for_stamp(stamp, &started.first_instruction)) {
     TerminateProcess(started.process, 1);
     CloseHandle(started.process);
     return false;
   }
-  *took = milliseconds(first_instruction - started.started_at);
+  *took = milliseconds(started.first_instruction - started.started_at);
   if (starter == kBare) {
     WaitForSingleObject(started.process, kTimeoutMs);
     wait_for_children(started.pid);
@@ -258,7 +262,7 @@ bool finish_round(std::vector<Pending>& pending, Samples& samples, bool counted)
     DWORD code = 1;
     GetExitCodeProcess(one.process, &code);
     good = good && code == 0;
-    if (counted) samples.after_watch[one.starter].push_back(milliseconds(ended_at - one.started_at) - kWatchMs);
+    if (counted) samples.after_watch[one.starter].push_back(milliseconds(ended_at - one.first_instruction) - kWatchMs);
     left.erase(left.begin() + (result - WAIT_OBJECT_0));
   }
   for (Pending& one : pending) {
@@ -272,7 +276,7 @@ bool finish_round(std::vector<Pending>& pending, Samples& samples, bool counted)
 
 void print_row(const char* what, const std::string& a, const std::string& b, const std::string& c,
                const std::string& d, const std::string& e, const std::string& f) {
-  printf("| %-44s | %-20s | %-20s | %-20s | %-20s | %7s | %7s |\n", what, a.c_str(), b.c_str(), c.c_str(), d.c_str(),
+  printf("| %-72s | %-20s | %-20s | %-20s | %-20s | %7s | %7s |\n", what, a.c_str(), b.c_str(), c.c_str(), d.c_str(),
          e.c_str(), f.c_str());
 }
 
@@ -282,11 +286,11 @@ void print_starts(const Samples& samples) {
   printf("\n");
   print_row(("ms, median (range) of " + std::to_string(kStartRuns) + " runs").c_str(), kStarterNames[kBare],
             kStarterNames[kPlain], kStarterNames[kNotDue], kStarterNames[kDue], "nd/bare", "due/bare");
-  printf("|----------------------------------------------|----------------------|----------------------|"
+  printf("|--------------------------------------------------------------------------|----------------------|----------------------|"
          "----------------------|----------------------|--------:|--------:|\n");
   print_row("start to the runtime's first instruction", cell(first[kBare]), cell(first[kPlain]), cell(first[kNotDue]),
             cell(first[kDue]), ratio(first[kNotDue], first[kBare]), ratio(first[kDue], first[kBare]));
-  print_row("the launcher's exit, less its 4 s watch", "", cell(after[kPlain]), cell(after[kNotDue]),
+  print_row("runtime's first instruction to the launcher's exit, less the 4 s watch", "", cell(after[kPlain]), cell(after[kNotDue]),
             cell(after[kDue]), "", "");
   printf("\nThe plain launcher against bare: %s. %d warm-up rounds were not counted.\n",
          ratio(first[kPlain], first[kBare]).c_str(), kWarmUpRuns);
@@ -392,7 +396,7 @@ int measure_check(const std::wstring& updater, int runs) {
   printf("|---|---:|---:|---:|---:|---:|\n");
   print_use("velmarrow-update.exe, nothing new", checks, runs);
   print_use("stand-in doing nothing (floor)", floors, runs);
-  printf("\n-1: Windows' call failed on the ended process.\n");
+  printf("\n0.0 or -1 read after exit: Windows' call answered zeros, or failed, for the ended process.\n");
   fflush(stdout);
   return 0;
 }
