@@ -49,6 +49,10 @@ constexpr DWORD kTimeoutMs = 20000;
 constexpr const wchar_t* kRuntimeAliveMs = L"4300";
 constexpr double kWatchMs = 4000.0;
 constexpr DWORD kSettleMs = 50;
+// After each start, before the next: a launcher whose runtime has just
+// begun is still returning from CreateProcessW, and that runtime still
+// starting up; a start timed meanwhile would pay for both.
+constexpr DWORD kBetweenStartsMs = 200;
 // How often a running updater's counters are read: often enough that the
 // last reading comes within a few milliseconds of its exit.
 constexpr DWORD kPollMs = 2;
@@ -235,10 +239,10 @@ bool time_one_start(const Layout& layout, int starter, std::vector<Pending>& pen
     WaitForSingleObject(started.process, kTimeoutMs);
     wait_for_children(started.pid);
     CloseHandle(started.process);
-    Sleep(kSettleMs);
-    return true;
+  } else {
+    pending.push_back(started);
   }
-  pending.push_back(started);
+  Sleep(kBetweenStartsMs);
   return true;
 }
 
@@ -299,9 +303,9 @@ void print_starts(const Samples& samples) {
 
 // The four take turns, each round in another order, so that a change in the
 // machine's load falls on all alike. A launcher's runtime outlives its
-// watch, and the next start is timed meanwhile: a waiting launcher and a
-// sleeping runtime cost nothing, and the round then takes one watch, not
-// three. The updater starts only after the watch, when nothing is timed.
+// watch, and the next start is timed meanwhile, once the launcher waits and
+// its runtime sleeps: they cost nothing then, and the round takes one watch,
+// not three. The updater starts only after the watch, when nothing is timed.
 int time_starts(const std::wstring& configured, const std::wstring& updater) {
   Layout layout;
   Samples samples;
