@@ -30,7 +30,6 @@ prefix="$build/wineprefix-update"
 wine_run="$root/tests/wine-run.sh"
 python=/usr/bin/python3
 install_windows='C:\bench\Velmarrow'
-install_unix="$prefix/drive_c/bench/Velmarrow"
 registration='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Library by Velmarrow'
 policy='HKCU\Software\Policies\Library by Velmarrow'
 check_runs=7
