@@ -91,6 +91,7 @@ lint:
 bench: dist
 	@sh bench/run.sh $(BUILD_DIR)
 	@sh bench/installer.sh $(BUILD_DIR)
+	@sh bench/update.sh $(BUILD_DIR)
 
 # Screenshots of every message box, under Xvfb with Wine's X11 driver.
 dialogs: dist
