@@ -294,7 +294,13 @@ Started UpdateTest::start_velmarrow(const std::wstring& folder, const std::wstri
 
 Started UpdateTest::updater_copy(DWORD timeout_ms) {
   Started copy = find_process(update_state_file(kUpdaterCopyFileName), timeout_ms);
-  if (copy.process != nullptr) keep(copy);
+  // Kept as a handle of its own: the caller may wait for the copy, which
+  // closes the one returned.
+  Started kept = copy;
+  if (copy.process != nullptr && DuplicateHandle(GetCurrentProcess(), copy.process, GetCurrentProcess(),
+                                                 &kept.process, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    keep(kept);
+  }
   return copy;
 }
 

@@ -301,7 +301,8 @@ TEST_F(UpdateRefusals, AStartDuringTheInstallIsHandedToTheUpdaterAndRunsTheNewVe
   ASSERT_TRUE(serve_feed(L"good"));
   ASSERT_TRUE(serve_setup(L"setup"));
   // The copy inherits the stand-in's instructions from this first start, and
-  // passes them to the start it makes after the install.
+  // passes them to the start it makes after the install; each start
+  // rewrites the record.
   const std::wstring record = root_ + L"\\record.txt";
   ASSERT_NE(start_velmarrow(folder_, L"", 120000, record).process, nullptr);
   Started copy = updater_copy(60000);
@@ -310,28 +311,32 @@ TEST_F(UpdateRefusals, AStartDuringTheInstallIsHandedToTheUpdaterAndRunsTheNewVe
   ASSERT_NE(installing, nullptr);
   ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "someone else holds the installing mutex";
   ASSERT_TRUE(end_processes(application_path()));
+  ASSERT_TRUE(DeleteFileW(record.c_str()));
   clock.done("copy waiting, installing mutex held");
 
   const std::wstring launcher = folder_ + L"\\velmarrow.exe";
-  const std::wstring tail = L"--open \"C:\\users\\a file.vlm\"";
-  Started during = start(launcher, L"\"" + launcher + L"\" " + tail);
+  // What the launcher hands over: all after its program name, the blank too.
+  const std::wstring tail = L" --open \"C:\\users\\a file.vlm\"";
+  Started during = start(launcher, L"\"" + launcher + L"\"" + tail);
   EXPECT_EQ(wait_for_exit(during, 15000), 0u);
   EXPECT_EQ(count_processes(application_path()), 0) << "Java started during the install";
   const std::string written = read_file(update_state_file(kStartAfterInstallFileName));
   EXPECT_TRUE(written == std::string(reinterpret_cast<const char*>(tail.data()), tail.size() * sizeof(wchar_t)))
-      << "start-after-install does not hold the start's arguments";
+      << "start-after-install does not hold the start's arguments: \""
+      << narrow(std::wstring(reinterpret_cast<const wchar_t*>(written.data()), written.size() / sizeof(wchar_t)))
+      << "\"";
   ReleaseMutex(installing);
   CloseHandle(installing);
   clock.done("start during the install handed over");
 
   EXPECT_EQ(wait_for_exit(copy, 120000), 0u);
   expect_release_installed(kNewVersion);
-  EXPECT_TRUE(wait_until([&] { return read_record(record)[L"command_line"].size() == 2; }, 20000))
-      << "the handed-over start did not run";
+  EXPECT_TRUE(wait_until([&] { return !read_record(record)[L"command_line"].empty(); }, 20000))
+      << "the handed-over start did not run; the log:\n" << read_file(update_log_path());
   const auto lines = read_record(record)[L"command_line"];
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[1].find(L"-Djpackage.app-version=" + kNewVersion), std::wstring::npos) << narrow(lines[1]);
-  EXPECT_NE(lines[1].find(L"C:\\users\\a file.vlm"), std::wstring::npos) << narrow(lines[1]);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(L"-Djpackage.app-version=" + kNewVersion), std::wstring::npos) << narrow(lines[0]);
+  EXPECT_NE(lines[0].find(L"C:\\users\\a file.vlm"), std::wstring::npos) << narrow(lines[0]);
   EXPECT_FALSE(path_exists(update_state_file(kStartAfterInstallFileName)));
   expect_users_files_kept();
   clock.done("installed, the start made on the new version");
@@ -372,33 +377,44 @@ TEST_F(UpdateRefusals, TheUpdaterKilledAtRandomLeavesAWholeInstallationAndTheNex
     expect_release_installed(kInstalledVersion);
   }
   set_fault(served_setup_name(), "");
-  const ULONGLONG install_started = GetTickCount64();
+  const ULONGLONG check_started = GetTickCount64();
   EXPECT_EQ(run_check(), 0u);
   EXPECT_EQ(install_by_copy(), 0u);
-  const ULONGLONG install_span = GetTickCount64() - install_started;
+  // How long the updater runs unkilled, from the check's start to the
+  // copy's end: the span the kill instants are drawn from.
+  const ULONGLONG install_span = GetTickCount64() - check_started;
   expect_release_installed(kNewVersion);
   expect_users_files_kept();
   clock.done("download killed 3 times, then installed");
 
-  // The copy, from its start to past Setup's end.
-  for (int trial = 0; trial < 2; ++trial) {
+  for (int trial = 0; trial < 3; ++trial) {
     SCOPED_TRACE(testing::Message() << "install kill " << trial << ", seed " << seed);
+    // From the old release again, as a user who has not updated yet.
+    EXPECT_EQ(run_to_exit(L"", registered_string(L"QuietUninstallString")).exit_code, 0u);
     remove_update_footprint();
     ASSERT_EQ(install_release(kInstalledVersion, folder_), 0u);
+    ASSERT_EQ(registered_string(L"DisplayVersion"), kInstalledVersion);
+    put_users_files(folder_);
     ASSERT_TRUE(serve_feed(L"good"));
     ASSERT_TRUE(serve_setup(L"setup"));
-    EXPECT_EQ(run_check(), 0u);
-    Started copy = updater_copy(60000);
-    ASSERT_NE(copy.process, nullptr) << read_file(update_log_path());
+    // The check, its copy or both, whichever runs at the instant drawn.
+    Started check = start_check();
+    ASSERT_NE(check.process, nullptr);
     const DWORD delay = std::uniform_int_distribution<DWORD>(0, static_cast<DWORD>(install_span))(random);
-    const bool ended = WaitForSingleObject(copy.process, delay) == WAIT_OBJECT_0;
-    TerminateProcess(copy.process, 9);
-    // Setup, when it had begun, goes on without the copy: wait for its end.
+    Sleep(delay);
+    TerminateProcess(check.process, 9);
+    wait_for_exit(check, 10000);
+    EXPECT_TRUE(end_processes(update_state_file(kUpdaterCopyFileName)));
+    // Setup, when it had begun, goes on without the copy: its end is awaited.
     Started setup = find_process(update_state_file(kSetupDownloadFileName), 0);
     if (setup.process != nullptr) wait_for_exit(setup, 120000);
+    const std::wstring log = update_log();
+    const char* when = log.find(L"install ended") != std::wstring::npos       ? "after Setup"
+                       : log.find(L"install started") != std::wstring::npos   ? "while Setup ran"
+                       : log.find(L"download verified") != std::wstring::npos ? "copy before Setup"
+                                                                               : "during the check";
     const std::wstring version = registered_string(L"DisplayVersion");
-    std::printf("[   kill   ] copy at %lu of %llu ms: %s, %s installed\n", delay, install_span,
-                ended ? "had ended" : (setup.process != nullptr ? "Setup was running" : "killed before Setup"),
+    std::printf("[   kill   ] updater at %lu of %llu ms, %s: %s installed\n", delay, install_span, when,
                 narrow(version).c_str());
     ASSERT_TRUE(version == kInstalledVersion || version == kNewVersion) << narrow(version);
     expect_release_installed(version);
