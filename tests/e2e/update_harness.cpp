@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <tlhelp32.h>
+
 #include "signing_fixture.h"
 #include "update_state_names.h"
 #include "updater_names.h"
@@ -161,6 +163,38 @@ bool end_processes(const std::wstring& image) {
       10000);
 }
 
+int count_processes(const std::wstring& image) {
+  const std::wstring name = image.substr(image.find_last_of(L'\\') + 1);
+  int count = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, name.c_str()) != 0) continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (process == nullptr) continue;
+    wchar_t path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameW(process, 0, path, &size) && _wcsicmp(path, image.c_str()) == 0) ++count;
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+size_t count_requests(const std::string& text) {
+  const std::vector<std::string> lines = served_requests();
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+size_t count_in_log(const std::wstring& text) {
+  const std::wstring log = update_log();
+  size_t count = 0;
+  for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + text.size())) ++count;
+  return count;
+}
+
 std::wstring launcher_version(const std::wstring& install_directory) {
   const std::wstring record = install_directory + L".record.txt";
   DeleteFileW(record.c_str());
@@ -260,7 +294,13 @@ Started UpdateTest::start_velmarrow(const std::wstring& folder, const std::wstri
 
 Started UpdateTest::updater_copy(DWORD timeout_ms) {
   Started copy = find_process(update_state_file(kUpdaterCopyFileName), timeout_ms);
-  if (copy.process != nullptr) keep(copy);
+  // Kept as a handle of its own: the caller may wait for the copy, which
+  // closes the one returned.
+  Started kept = copy;
+  if (copy.process != nullptr && DuplicateHandle(GetCurrentProcess(), copy.process, GetCurrentProcess(),
+                                                 &kept.process, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    keep(kept);
+  }
   return copy;
 }
 
@@ -269,6 +309,26 @@ bool UpdateTest::updater_running(const std::wstring& folder) {
   if (found.process == nullptr) return false;
   CloseHandle(found.process);
   return true;
+}
+
+Started UpdateTest::start_check() {
+  const std::wstring updater = folder_ + L"\\" + kUpdaterFileName;
+  return start(updater, L"\"" + updater + L"\"");
+}
+
+DWORD UpdateTest::run_check(DWORD timeout_ms) {
+  Started check = start_check();
+  if (check.process == nullptr) return STILL_ACTIVE;
+  return wait_for_exit(check, timeout_ms);
+}
+
+void UpdateTest::expect_release_installed(const std::wstring& version) {
+  EXPECT_EQ(registered_string(L"DisplayVersion"), version);
+  EXPECT_EQ(registered_string(L"InstallLocation"), folder_);
+  for (const wchar_t* program : {L"velmarrow.exe", L"uninstall.exe", kUpdaterFileName}) {
+    EXPECT_TRUE(read_file(folder_ + L"\\" + program) == read_file(release_programs(version) + L"\\" + program))
+        << "not release " << narrow(version) << "'s " << narrow(program);
+  }
 }
 
 void UpdateTest::use_proxy(bool on) {

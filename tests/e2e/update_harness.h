@@ -91,6 +91,11 @@ bool wait_for_request(const std::string& text, DWORD timeout_ms);
 // Ends every process whose program is image; true when none is left
 // within 10 s.
 bool end_processes(const std::wstring& image);
+// How many processes run image now.
+int count_processes(const std::wstring& image);
+// How many lines of the server's request log, and of the updater's log, hold text.
+size_t count_requests(const std::string& text);
+size_t count_in_log(const std::wstring& text);
 
 // The version the installation's launcher hands to Java
 // (-Djpackage.app-version=); empty when the stand-in recorded none within
@@ -125,6 +130,15 @@ class UpdateTest : public InstallerTest {
   Started updater_copy(DWORD timeout_ms);
   // Whether folder's updater runs now.
   bool updater_running(const std::wstring& folder);
+  // Starts folder_'s updater as the launcher starts it for a check (no
+  // arguments), without the launcher's 4-second watch before it; and that
+  // start waited for: its exit code, STILL_ACTIVE when it did not end
+  // within timeout_ms (it is then ended).
+  Started start_check();
+  DWORD run_check(DWORD timeout_ms = 60000);
+  // folder_ holds release version whole: registered as installed there, and
+  // its programs, byte for byte, those of that release.
+  void expect_release_installed(const std::wstring& version);
 
   // The loopback proxy in the user's Internet settings, with no bypass list,
   // so that every request the updater makes, one to another host too, goes
