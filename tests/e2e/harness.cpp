@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "wine_create_process.h"
 
 #include <shellapi.h>
 #include <stdio.h>
@@ -214,28 +215,11 @@ Started start(const std::wstring& program, const std::wstring& command_line, HAN
     startup.hStdInput = stdin_file;
   }
   PROCESS_INFORMATION info = {};
-  std::wstring writable = command_line;
   started.started_at = GetTickCount64();
-  // Wine, on a loaded machine, now and then fails a process creation with
-  // ERROR_INTERNAL_ERROR: the new process died while Wine was still starting
-  // it (seen once in several hundred Setup starts with both cores busy), and
-  // a test then took Setup for one that never ended. Windows does not do
-  // this. Such a start is tried again, and only such a start.
-  BOOL created = FALSE;
-  DWORD error = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    writable = command_line;
-    created = CreateProcessW(program.empty() ? nullptr : program.c_str(), writable.data(), nullptr, nullptr,
-                             stdin_file != nullptr, 0, nullptr, nullptr, &startup, &info);
-    error = created ? ERROR_SUCCESS : GetLastError();
-    if (created || error != ERROR_INTERNAL_ERROR) break;
-    fwprintf(stderr, L"CreateProcessW failed with error %lu, tried again: %ls\n", error, command_line.c_str());
-    Sleep(100);
-  }
-  if (!created) {
-    // Said on the test's output: a test that expected an exit code then shows
-    // STILL_ACTIVE (259), which alone does not tell that nothing started.
-    fwprintf(stderr, L"CreateProcessW failed with error %lu: %ls\n", error, command_line.c_str());
+  // A test that expected an exit code then shows STILL_ACTIVE (259), which
+  // alone does not tell that nothing started: the helper says why on stderr.
+  if (!create_process_for_test(program.empty() ? nullptr : program.c_str(), command_line.c_str(),
+                               stdin_file != nullptr, 0, nullptr, &startup, &info)) {
     return started;
   }
   CloseHandle(info.hThread);

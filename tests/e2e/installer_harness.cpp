@@ -11,6 +11,7 @@
 
 #include "registration.h"
 #include "registration_values.h"
+#include "wine_create_process.h"
 
 namespace e2e {
 
@@ -255,8 +256,7 @@ Started start_in_folder(const std::wstring& folder) {
   PROCESS_INFORMATION info = {};
   Started started;
   tell_standin({L"", L"", L"", L"60000", L""});
-  if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                     &startup, &info)) {
+  if (create_process_for_test(program.c_str(), command_line.c_str(), FALSE, 0, folder.c_str(), &startup, &info)) {
     CloseHandle(info.hThread);
     started.process = info.hProcess;
     started.pid = info.dwProcessId;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "harness.h"
+#include "wine_create_process.h"
 
 namespace {
 
@@ -214,8 +215,7 @@ TEST_F(Launcher, CallerCapturingTheOutputIsNotHeldByTheApplication) {
   startup.hStdError = output.write;
   PROCESS_INFORMATION info = {};
   std::wstring command_line = L"velmarrow.exe";
-  ASSERT_TRUE(CreateProcessW(launcher().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &info));
+  ASSERT_TRUE(create_process_for_test(launcher().c_str(), command_line.c_str(), TRUE, 0, nullptr, &startup, &info));
   CloseHandle(info.hThread);
   CloseHandle(output.write);
   CloseHandle(other.write);
@@ -282,8 +282,8 @@ TEST_F(Launcher, TheRuntimeGetsTheApplicationsIdentityWhateverStartedTheLauncher
       startup.hStdInput = parent.input;
       PROCESS_INFORMATION info = {};
       std::wstring command_line = L"velmarrow.exe";
-      ASSERT_TRUE(CreateProcessW(launcher().c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                                 nullptr, nullptr, &startup, &info));
+      ASSERT_TRUE(
+          create_process_for_test(launcher().c_str(), command_line.c_str(), FALSE, 0, nullptr, &startup, &info));
       CloseHandle(info.hThread);
       Started started;
       started.process = info.hProcess;

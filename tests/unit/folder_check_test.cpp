@@ -13,6 +13,7 @@
 #include "footprint.h"
 #include "pending_removal.h"
 #include "setup_fixture.h"
+#include "wine_create_process.h"
 
 namespace {
 
@@ -83,9 +84,8 @@ class FolderCheck : public testing::Test {
       SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     }
     startup.cb = sizeof(startup);
-    ASSERT_TRUE(CreateProcessW(nullptr, long_wait.data(), nullptr, nullptr, FALSE,
-                               CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, system_directory, &startup, &started))
-        << GetLastError();
+    ASSERT_TRUE(create_process_for_test(nullptr, long_wait.c_str(), FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                        system_directory, &startup, &started));
     AssignProcessToJobObject(job_, started.hProcess);
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);

@@ -13,6 +13,7 @@
 #include "kill_point.h"
 #include "registration.h"
 #include "registry_fixture.h"
+#include "wine_create_process.h"
 
 namespace {
 
@@ -41,11 +42,12 @@ DWORD run_writer(const std::wstring& arguments, const std::wstring& kill_point) 
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   SetEnvironmentVariableW(kKillPointVariable, kill_point.empty() ? nullptr : kill_point.c_str());
-  const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const BOOL started =
+      create_process_for_test(program.c_str(), command_line.c_str(), FALSE, 0, nullptr, &startup, &process);
+  const DWORD error = GetLastError();
   SetEnvironmentVariableW(kKillPointVariable, nullptr);
   if (!started) {
-    ADD_FAILURE() << "cannot start " << std::string(program.begin(), program.end());
+    ADD_FAILURE() << "cannot start " << std::string(program.begin(), program.end()) << ": error " << error;
     return STILL_ACTIVE;
   }
   DWORD exit_code = STILL_ACTIVE;
