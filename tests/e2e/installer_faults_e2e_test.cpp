@@ -283,14 +283,21 @@ TEST_F(InstallerFaults, TwoInstallersAtOnceLeaveOneWholeInstallation) {
     SCOPED_TRACE(testing::Message() << "pair " << pair);
     remove_footprint();
     ASSERT_EQ(run_setup(1, L"/S"), 0u);
-    Started large = start_setup(kLarge, L"/S");
-    Started small = start_setup(2, L"/S");
+    // Each its own log, to tell on a failure which did what.
+    const std::wstring large_log = root_ + L"\\large setup.log";
+    const std::wstring small_log = root_ + L"\\small setup.log";
+    Started large = start_setup(kLarge, L"/S \"/LOG=" + large_log + L"\"");
+    Started small = start_setup(2, L"/S \"/LOG=" + small_log + L"\"");
     EXPECT_EQ(wait_for_exit(large, 120000), 0u);
     EXPECT_EQ(wait_for_exit(small, 120000), 0u);
     std::map<std::wstring, std::string> installed = tree_of(install_);
     installed.erase(kStartLog);
     installed.erase(kFileList);
     expect_installation(install_, installed == expected_installation(kLarge) ? kLarge : 2);
+    if (HasFailure()) {
+      ADD_FAILURE() << "the larger Setup's log:\n" << setup_log(large_log) << "\nthe other's:\n" << setup_log(small_log);
+      return;
+    }
   }
 }
 
