@@ -3,7 +3,8 @@
 // new one in the feed the vendor's tool wrote, downloads and verifies it,
 // waits while the application runs, installs it once the application has
 // ended, and the next start runs the new version; the user's files stay and
-// the uninstaller leaves none of the updater's state behind.
+// the uninstaller leaves none of the updater's state behind, also when it
+// comes while the update waits.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -88,6 +89,30 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   EXPECT_TRUE(wait_until([] { return !path_exists(update_state_folder()); }, 10000))
       << "the uninstaller left the updater's state folder";
   clock.done("uninstalled");
+}
+
+// The user uninstalls while a downloaded release waits for the application
+// to end: the uninstaller ends the waiting copy before it ends the
+// application, so that no setup starts into the folder it removes, and
+// leaves neither the installation nor the updater's state.
+TEST_F(UpdateWholePath, AnUninstallWhileAnUpdateWaitsEndsItAndLeavesNothing) {
+  skip_without_updater();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(serve_feed(L"good"));
+  ASSERT_TRUE(serve_setup(L"setup"));
+  ASSERT_NE(start_velmarrow(folder_).process, nullptr) << "the application did not start";
+  Started copy = updater_copy(90000);
+  ASSERT_NE(copy.process, nullptr) << "no updater waits to install; its log:\n" << read_file(update_log_path());
+  ASSERT_TRUE(wait_until([&] { return !updater_running(folder_); }, 10000));
+
+  const Outcome removed = run_to_exit(L"", registered_string(L"QuietUninstallString"));
+  EXPECT_EQ(removed.exit_code, 0u);
+  EXPECT_NE(wait_for_exit(copy, 10000), STILL_ACTIVE) << "the uninstaller left the waiting copy running";
+  expect_removed(folder_);
+  EXPECT_TRUE(wait_until([] { return !path_exists(update_state_folder()); }, 10000))
+      << "the uninstaller left the updater's state folder";
+  EXPECT_EQ(count_in_log(L"install started"), 0u) << "a setup ran during the uninstall; the log:\n"
+                                                  << read_file(update_log_path());
 }
 
 }  // namespace
