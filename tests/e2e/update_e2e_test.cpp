@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "update_harness.h"
 #include "update_state_names.h"
@@ -32,6 +34,10 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   ASSERT_TRUE(serve_setup(L"setup"));
   const std::string setup = setup_variant(L"setup");
   ASSERT_FALSE(setup.empty());
+  // The user's Internet settings name a proxy: every request goes through it.
+  // (Windows itself sends requests to a loopback host directly, whatever
+  // the proxy; Wine sends them to the proxy, which lets the test see them.)
+  use_proxy(true);
 
   const Started application = start_velmarrow(folder_);
   ASSERT_NE(application.process, nullptr) << "the application did not start";
@@ -49,6 +55,12 @@ TEST_F(UpdateWholePath, ChecksDownloadsWaitsForTheApplicationInstallsAndTheNextS
   Started copy = updater_copy(60000);
   ASSERT_NE(copy.process, nullptr) << "no updater waits to install; its log:\n" << read_file(update_log_path());
   EXPECT_TRUE(read_file(update_state_file(kSetupDownloadFileName)) == setup) << "not the served setup";
+  const std::vector<std::string> proxied = proxied_requests();
+  for (const std::string& asked : {std::string("/appcast.xml"), std::string(setup_name.begin(), setup_name.end())}) {
+    EXPECT_TRUE(std::any_of(proxied.begin(), proxied.end(),
+                            [&](const std::string& line) { return line.find(asked) != std::string::npos; }))
+        << asked << " did not go through the proxy in the user's settings";
+  }
   // The installation's own updater has handed over, so Setup can replace it.
   EXPECT_TRUE(wait_until([&] { return !updater_running(folder_); }, 10000))
       << "the installation's updater still runs beside its copy";
