@@ -22,6 +22,7 @@ constexpr DWORD kPauseAfterSweepMilliseconds = 400;
 int run_uninstall(const wchar_t* tail) {
   PathBuffer module_path;
   PathBuffer install_directory;
+  HANDLE update_installs = nullptr;
   const bool silent = is_silent_command_tail(tail);
 
   const DWORD module_length = GetModuleFileNameW(nullptr, module_path, kPathCapacity);
@@ -40,6 +41,7 @@ int run_uninstall(const wchar_t* tail) {
     return 0;
   }
 
+  update_installs = hold_update_installs();
   end_updater_processes(install_directory);
   sweep_install_processes(install_directory);
   Sleep(kPauseAfterSweepMilliseconds);
@@ -52,5 +54,6 @@ int run_uninstall(const wchar_t* tail) {
     MessageBoxW(nullptr, kRemovedText, kDisplayName, MB_OK);
   }
   schedule_directory_removal(install_directory);
+  release_update_installs(update_installs);
   return 0;
 }

@@ -8,7 +8,22 @@
 #include "process_sweep.h"
 #include "update_state_folder.h"
 #include "update_state_names.h"
+#include "updater_mutex.h"
 #include "updater_names.h"
+
+namespace {
+
+// An update's Setup runs a minute or two on a slow machine; one that holds
+// the mutex longer than this is stuck, and the user's uninstall goes on.
+constexpr unsigned long kUpdateInstallWaitMilliseconds = 2 * 60 * 1000;
+
+}  // namespace
+
+HANDLE hold_update_installs() {
+  return take_named_mutex(kUpdateInstallingMutexName, kUpdateInstallWaitMilliseconds);
+}
+
+void release_update_installs(HANDLE held) { give_back_mutex(held); }
 
 void end_updater_processes(const wchar_t* install_directory) {
   PathBuffer state_folder;
@@ -35,6 +50,10 @@ void delete_update_state() {
 }
 
 #else
+
+HANDLE hold_update_installs() { return nullptr; }
+
+void release_update_installs(HANDLE /*held*/) {}
 
 void end_updater_processes(const wchar_t* /*install_directory*/) {}
 

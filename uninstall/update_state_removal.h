@@ -4,6 +4,20 @@
 #pragma once
 
 #include <wchar.h>
+#include <windows.h>
+
+// Waits, at most two minutes, while an update's Setup is at work for this
+// user (another process holds the installing mutex), and then holds that
+// mutex until release_update_installs(): no update install may start or go
+// on beside the removal. One that finished after it would register, and
+// give a shortcut to, an installation whose folder the removal deletes a
+// moment later. Returns the held mutex, or null when there is nothing to
+// hold: no update parameters, a mutex that cannot be made, or a wait that
+// ran out (the uninstall then goes on, as it would without updates).
+HANDLE hold_update_installs();
+
+// Gives back what hold_update_installs() returned; nothing for null.
+void release_update_installs(HANDLE held);
 
 // Ends, and waits for, every velmarrow-update.exe whose image lies in the
 // state folder (the copy that waits to install a release) or in

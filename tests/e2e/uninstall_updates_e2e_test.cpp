@@ -1,12 +1,13 @@
 // The uninstaller of a build with update parameters (bin/updates/uninstall.exe,
 // the product's sources compiled with them): it ends the updater's
 // processes and deletes the updater's state folder, only what that holds of
-// its own.
+// its own, and never beside an update install at work.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "harness.h"
 #include "update_state_names.h"
+#include "updater_names.h"
 
 namespace {
 
@@ -87,6 +88,45 @@ TEST_F(UninstallUpdates, KeepsWhatTheStateFolderHoldsBesidesItsOwnFiles) {
   EXPECT_EQ(read_file(state_ + L"\\notes.txt"), "the user's");
   EXPECT_TRUE(path_exists(state_ + L"\\setup.exe.d"));
   EXPECT_TRUE(wait_until_gone(install_, 10000));
+}
+
+// The user uninstalls right after closing the application, the moment the
+// updater's copy starts its Setup: the uninstaller, once confirmed, removes
+// nothing while the install is at work (the test holds the installing mutex,
+// as the copy does around its Setup), and then holds the mutex itself
+// through the removal, so that no install registers a folder it deletes.
+TEST_F(UninstallUpdates, WaitsForAnUpdateInstallAtWorkAndHoldsOthersOffItsRemoval) {
+  HANDLE installing = CreateMutexW(nullptr, TRUE, kUpdateInstallingMutexName);
+  ASSERT_NE(installing, nullptr);
+  const std::wstring uninstaller = install_ + L"\\uninstall.exe";
+  Started run = start(uninstaller, L"\"" + uninstaller + L"\"");
+  HWND question = wait_for_box(run, 10000);
+  ASSERT_NE(question, nullptr);
+  press(question, IDYES);
+
+  EXPECT_EQ(WaitForSingleObject(run.process, 3000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(user_key_exists(kKey)) << "removed while an update's Setup was at work";
+  EXPECT_TRUE(path_exists(state_ + L"\\" + kUpdaterCopyFileName));
+  EXPECT_TRUE(path_exists(install_ + L"\\velmarrow.exe"));
+  ASSERT_TRUE(ReleaseMutex(installing));
+
+  HWND done = nullptr;
+  for (int tries = 0; tries < 500 && (done == nullptr || done == question); ++tries) {
+    done = wait_for_box(run, 10000);
+    if (done == question && IsWindow(question)) Sleep(10);
+  }
+  ASSERT_NE(done, nullptr);
+  EXPECT_FALSE(user_key_exists(kKey));
+  EXPECT_EQ(WaitForSingleObject(installing, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the removal runs with the installing mutex free";
+  press(done, IDOK);
+  EXPECT_EQ(wait_for_exit(run, 10000), 0u);
+  EXPECT_TRUE(wait_until_gone(install_, 10000));
+  // Given back at the end: a later install is not held off.
+  const DWORD taken = WaitForSingleObject(installing, 0);
+  EXPECT_TRUE(taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) << taken;
+  ReleaseMutex(installing);
+  CloseHandle(installing);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The named mutexes by which one updater keeps others out (updater_names.h).
+// The named mutexes by which one updater keeps others out, and the
+// uninstaller keeps an update install out of its removal (updater_names.h).
 #pragma once
 
 #include <windows.h>
