@@ -49,6 +49,15 @@ case "$1" in
   # the debugger in its place, names the program on the test's output.
   # usage: wine-run.sh PREFIX --start-server WINDOWED_PROGRAM.exe [CRASH_REPORT.exe]
   --start-server)
+    # CTest lists each test program's tests right before the run, each
+    # listing a Wine process with a server started on demand that ends a
+    # moment after it. A persistent server started while that one still
+    # holds the prefix does not start, and a client that meets it ending
+    # dies ("wine client error: write: Bad file descriptor"). So that one is
+    # ended and awaited first: the run then has exactly one server, this
+    # persistent one.
+    wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       </dev/null >/dev/null 2>&1
