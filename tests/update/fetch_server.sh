@@ -7,8 +7,24 @@
 set -u
 dir=$2
 port=${3:-}
+
+# Stops the server this folder records, and only when that process is still
+# this folder's server: a pid left by a run long gone may be another's now.
+stop_server() {
+  [ -f "$dir/pid" ] || return 0
+  pid=$(cat "$dir/pid")
+  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "fetch_server.py $dir "; then
+    kill "$pid" 2>/dev/null
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  fi
+  rm -f "$dir/pid"
+}
+
 case $1 in
   start)
+    # A run cut short left its server holding the port for up to its 15
+    # minutes, and this start would fail on it.
+    stop_server
     rm -rf "$dir"
     mkdir -p "$dir/downloads"
     # Its output goes to a file, never to CTest's pipes, which would keep this
@@ -24,10 +40,6 @@ case $1 in
       sleep 0.1
     done
     echo "test server on ports $(cat "$dir/ports")" ;;
-  stop)
-    if [ -f "$dir/pid" ]; then
-      kill "$(cat "$dir/pid")" 2>/dev/null
-      rm -f "$dir/pid"
-    fi ;;
+  stop) stop_server ;;
 esac
 exit 0
