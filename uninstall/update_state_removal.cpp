@@ -28,8 +28,13 @@ void release_update_installs(HANDLE held) { give_back_mutex(held); }
 void end_updater_processes(const wchar_t* install_directory) {
   PathBuffer state_folder;
   const wchar_t* const names[] = {kUpdaterFileName};
+  // An update's Setup runs from the state folder. One whose copy was killed
+  // while it started it may never run (its first thread was never resumed);
+  // one that runs no longer holds the installing mutex. Either would keep
+  // its file, and so the folder, or race the removal.
+  const wchar_t* const state_names[] = {kUpdaterFileName, kSetupDownloadFileName};
   if (update_state_folder(state_folder)) {
-    sweep_processes(state_folder, names, 1, SweepAction::kEndAndWait);
+    sweep_processes(state_folder, state_names, 2, SweepAction::kEndAndWait);
   }
   sweep_processes(install_directory, names, 1, SweepAction::kEndAndWait);
 }

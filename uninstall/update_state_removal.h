@@ -21,7 +21,8 @@ void release_update_installs(HANDLE held);
 
 // Ends, and waits for, every velmarrow-update.exe whose image lies in the
 // state folder (the copy that waits to install a release) or in
-// install_directory (a check). Called before the application's processes are
+// install_directory (a check), and the update's setup.exe in the state
+// folder (one its killed copy left). Called before the application's processes are
 // ended, so that a copy waiting for the application to close never starts
 // its setup during the removal. Every failure is silent: a process that
 // cannot be ended is left running, and without a state folder only the

@@ -64,12 +64,16 @@ TEST_F(UninstallUpdates, EndsTheUpdatersAndDeletesTheStateFolder) {
   const DWORD waiting_copy = sleeper(state_ + L"\\velmarrow-update.exe");
   const DWORD check = sleeper(install_ + L"\\velmarrow-update.exe");
   const DWORD elsewhere = sleeper(root_ + L"\\elsewhere\\velmarrow-update.exe");
+  // An update's Setup whose copy was killed as it started it.
+  const DWORD left_setup = sleeper(state_ + L"\\" + kSetupDownloadFileName);
   ASSERT_TRUE(process_running(waiting_copy));
   ASSERT_TRUE(process_running(check));
+  ASSERT_TRUE(process_running(left_setup));
 
   EXPECT_EQ(uninstall(), 0u);
   EXPECT_FALSE(process_running(waiting_copy));
   EXPECT_FALSE(process_running(check));
+  EXPECT_FALSE(process_running(left_setup));
   EXPECT_TRUE(process_running(elsewhere));
   EXPECT_FALSE(path_exists(state_));
   EXPECT_TRUE(wait_until_gone(install_, 10000));

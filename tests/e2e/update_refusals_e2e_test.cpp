@@ -405,9 +405,14 @@ TEST_F(UpdateRefusals, TheUpdaterKilledAtRandomLeavesAWholeInstallationAndTheNex
     TerminateProcess(check.process, 9);
     wait_for_exit(check, 10000);
     EXPECT_TRUE(end_processes(update_state_file(kUpdaterCopyFileName)));
-    // Setup, when it had begun, goes on without the copy: its end is awaited.
+    // Setup, when it had begun, goes on without the copy: its end is awaited
+    // (here it takes under a second). A copy killed inside its start of
+    // Setup leaves a process whose first thread never runs (Windows, too,
+    // resumes it only at the end of the start): that one is ended after 30 s.
     Started setup = find_process(update_state_file(kSetupDownloadFileName), 0);
-    if (setup.process != nullptr) wait_for_exit(setup, 120000);
+    if (setup.process != nullptr && wait_for_exit(setup, 30000) == STILL_ACTIVE) {
+      std::printf("[   kill   ] the copy left a Setup that never ran\n");
+    }
     const std::wstring log = update_log();
     const char* when = log.find(L"install ended") != std::wstring::npos       ? "after Setup"
                        : log.find(L"install started") != std::wstring::npos   ? "while Setup ran"
