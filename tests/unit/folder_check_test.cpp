@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -34,6 +35,20 @@ std::wstring missing_drive() {
     if ((drives & (1u << (letter - L'A'))) == 0) return std::wstring(1, letter) + L":";
   }
   return L"";
+}
+
+// Whether a process named name runs whose parent is the process parent.
+bool has_child_named(DWORD parent, const wchar_t* name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+    found = entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, name) == 0;
+  }
+  CloseHandle(snapshot);
+  return found;
 }
 
 class FolderCheck : public testing::Test {
@@ -92,6 +107,10 @@ class FolderCheck : public testing::Test {
     started_.push_back(started);
     // Until cmd has its parameters in place, its command line cannot be read.
     for (int tries = 0; tries < 100 && !is_folder_removal_pending(folder.c_str()); ++tries) Sleep(20);
+    // Nor may the test end cmd while it starts its ping: a ping started by a
+    // cmd ended meanwhile escaped the job once and held the test's output for
+    // its minute, so the test timed out after passing.
+    for (int tries = 0; tries < 100 && !has_child_named(started.dwProcessId, L"ping.exe"); ++tries) Sleep(20);
   }
 
   std::wstring base_;
